@@ -1,0 +1,19 @@
+// Compiling KEYS.TXT. The file is a sequence of key definitions with any
+// number of blank lines (empty, or only blanks and tabs) around them:
+//
+//   [shift|alt|ctrl] KEYNAME [anything]     header line
+//   text line                                kept verbatim, followed by CR LF
+//   ...
+//   }[anything]                              closing line, followed by NUL
+//
+// Words are split at blanks and tabs only; modifier words and key names
+// match with A to Z taken as a to z. A text line cannot begin with "}".
+#ifndef KEYCOMP_DEFINITION_COMPILER_H
+#define KEYCOMP_DEFINITION_COMPILER_H
+
+// Reads KEYS.TXT from the current directory and writes KEYS.MAC. Returns
+// the exit status of a completed run (0); at the first fault it prints the
+// fault's message on standard error and ends the run with status 1.
+int compile_keys();
+
+#endif

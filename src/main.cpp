@@ -1,0 +1,8 @@
+// keycomp: compiles the key definitions of KEYS.TXT into KEYS.MAC, both in
+// the current directory. The command line and the environment are ignored.
+#include "definition_compiler.h"
+
+int main()
+{
+    return compile_keys();
+}
