@@ -35,6 +35,11 @@ struct fault_case {
     std::string message;
 };
 
+void PrintTo(const fault_case &c, std::ostream *os)
+{
+    *os << testing::PrintToString(std::string(c.what));
+}
+
 class FaultTest : public testing::TestWithParam<fault_case> {};
 
 // Every fault: its message alone on standard error, status 1, nothing on

@@ -14,6 +14,11 @@ struct lookup_case {
     keystroke_code expected;
 };
 
+void PrintTo(const lookup_case &c, std::ostream *os)
+{
+    *os << testing::PrintToString(std::string(c.word));
+}
+
 class LookupTest : public testing::TestWithParam<lookup_case> {};
 
 TEST_P(LookupTest, GivesTheCodeOfTheColumn)

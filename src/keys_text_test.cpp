@@ -54,6 +54,11 @@ struct text_case {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const text_case &c, std::ostream *os)
+{
+    *os << testing::PrintToString(std::string(c.what));
+}
+
 class TextRulesTest : public testing::TestWithParam<text_case> {};
 
 // Every case is read in one large read and in reads of 1, 2 and 3 bytes, so

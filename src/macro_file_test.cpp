@@ -43,6 +43,11 @@ struct write_fault {
     bool commit_fails;
 };
 
+void PrintTo(const write_fault &c, std::ostream *os)
+{
+    *os << testing::PrintToString(std::string(c.what));
+}
+
 class WriteFaultTest : public testing::TestWithParam<write_fault> {};
 
 // Any failure on the way: the write error, status 1, no completion, and
