@@ -74,35 +74,40 @@ std::string definition_of(int lines, unsigned width)
     return text + "}\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::Values(
-    fault_case{"ctrl 1 has no code", "ctrl 1\n}\n", "Key not found ctrl 1"},
-    fault_case{"alt Esc has no code", "alt Esc\n}\n", "Key not found alt Esc"},
-    fault_case{"no such key", "F11\n}\n", "Key not found F11 F11"},
-    fault_case{"only the first word is a modifier", "ctrl alt Del\n}\n", "Key not found ctrl alt"},
-    fault_case{"modifier alone", "alt\n}\n", "Premature end of file"},
-    fault_case{"modifier and blanks", "alt \t \n}\n", "Premature end of file"},
-    fault_case{"closing line between definitions", "}\n", "Key not found } }"},
-    fault_case{"words keep their case", "SHIFT Home\n}\n", "Key not found SHIFT Home"},
-    fault_case{"a long first word stands whole", "F1\n}\n" + std::string(300 - 2, 'k') + "\n",
-               "Line too long at KEYS.TXT line 3 (more than 253 characters)"},
-    fault_case{"a first word of 30 characters", "abcdefghijklmnopqrstuvwxyz0123 {\n}\n",
-               "Key not found abcdefghijklmnopqrstuvwxyz0123 abcdefghijklmnopqrstuvwxyz0123"},
-    fault_case{"a modifier and a long key name", "alt " + std::string(240, 'q') + "\n",
-               "Key not found alt " + std::string(240, 'q')},
-    fault_case{"header line at the end", "F1\n", "Premature end of file"},
-    fault_case{"closing line without line feed", "F1\ntext\n}", "Premature end of file"},
-    fault_case{"closing line before Ctrl-Z", "F1\n}\x1A\n", "Premature end of file"},
-    fault_case{"51 definitions", definitions(51), "Too many definitions at KEYS.TXT line 101 (at most 50)"},
-    fault_case{"text over 16384 bytes at a line",
-               // 64 lines of 253 + 2 bytes = 16320; one more line of 62 + 2 reaches 16384 and
-               // leaves no room for the NUL, which is the fault at the closing line.
-               definition_of(64, 253).substr(0, definition_of(64, 253).size() - 2) +
-                   std::string(62, 'y') + "\n}\n",
-               "Keystroke buffer full at KEYS.TXT line 67 (at most 16384 bytes of text)"},
-    fault_case{"text over 16384 bytes at a text line", definition_of(65, 253),
-               "Keystroke buffer full at KEYS.TXT line 66 (at most 16384 bytes of text)"},
-    fault_case{"a NUL byte", std::string("F1\nab\0c\n}\n", 10), "NUL byte at KEYS.TXT line 2"},
-    fault_case{"a NUL byte in a header line", std::string("F1\0\n}\n", 6), "NUL byte at KEYS.TXT line 1"}),
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    testing::Values(
+        fault_case{"ctrl 1 has no code", "ctrl 1\n}\n", "Key not found ctrl 1"},
+        fault_case{"alt Esc has no code", "alt Esc\n}\n", "Key not found alt Esc"},
+        fault_case{"no such key", "F11\n}\n", "Key not found F11 F11"},
+        fault_case{"only the first word is a modifier", "ctrl alt Del\n}\n",
+                   "Key not found ctrl alt"},
+        fault_case{"modifier alone", "alt\n}\n", "Premature end of file"},
+        fault_case{"modifier and blanks", "alt \t \n}\n", "Premature end of file"},
+        fault_case{"closing line between definitions", "}\n", "Key not found } }"},
+        fault_case{"words keep their case", "SHIFT Home\n}\n", "Key not found SHIFT Home"},
+        fault_case{"a long first word stands whole", "F1\n}\n" + std::string(300 - 2, 'k') + "\n",
+                   "Line too long at KEYS.TXT line 3 (more than 253 characters)"},
+        fault_case{"a first word of 30 characters", "abcdefghijklmnopqrstuvwxyz0123 {\n}\n",
+                   "Key not found abcdefghijklmnopqrstuvwxyz0123 abcdefghijklmnopqrstuvwxyz0123"},
+        fault_case{"a modifier and a long key name", "alt " + std::string(240, 'q') + "\n",
+                   "Key not found alt " + std::string(240, 'q')},
+        fault_case{"header line at the end", "F1\n", "Premature end of file"},
+        fault_case{"closing line without line feed", "F1\ntext\n}", "Premature end of file"},
+        fault_case{"closing line before Ctrl-Z", "F1\n}\x1A\n", "Premature end of file"},
+        fault_case{"51 definitions", definitions(51),
+                   "Too many definitions at KEYS.TXT line 101 (at most 50)"},
+        fault_case{"text over 16384 bytes at a line",
+                   // 64 lines of 253 + 2 bytes = 16320; one more line of 62 + 2 reaches 16384 and
+                   // leaves no room for the NUL, which is the fault at the closing line.
+                   definition_of(64, 253).substr(0, definition_of(64, 253).size() - 2) +
+                       std::string(62, 'y') + "\n}\n",
+                   "Keystroke buffer full at KEYS.TXT line 67 (at most 16384 bytes of text)"},
+        fault_case{"text over 16384 bytes at a text line", definition_of(65, 253),
+                   "Keystroke buffer full at KEYS.TXT line 66 (at most 16384 bytes of text)"},
+        fault_case{"a NUL byte", std::string("F1\nab\0c\n}\n", 10), "NUL byte at KEYS.TXT line 2"},
+        fault_case{"a NUL byte in a header line", std::string("F1\0\n}\n", 6),
+                   "NUL byte at KEYS.TXT line 1"}),
     [](const testing::TestParamInfo<fault_case> &info) { return test_name(info.param.what); });
 
 TEST(Compiler, WorkedExampleOfEightLines)
@@ -149,8 +154,8 @@ TEST(Compiler, BlankLinesAndIgnoredWords)
     // name is ignored, a modifier word there included; closing lines ignore
     // what follows the brace.
     std::string out = run_output(" \t\n\nf1 shift\n}} more\n\t \nSHIFT F1 {\n{\n }\na }\n}\n\n");
-    EXPECT_EQ(out, entry(0x3B00, 0) + entry(0x5400, 1) + marker + '\0' + "{\r\n }\r\na }\r\n" +
-                       '\0');
+    EXPECT_EQ(out,
+              entry(0x3B00, 0) + entry(0x5400, 1) + marker + '\0' + "{\r\n }\r\na }\r\n" + '\0');
 }
 
 TEST(Compiler, TheSameKeyTwiceGivesTwoEntries)

@@ -3,6 +3,7 @@
 // Lock and Num Lock off). 0 where the service gives nothing.
 #include "key_name_table.h"
 
+// clang-format off
 const key_name_entry key_name_table[key_name_count + 1] = {
     //  name          plain   shift   ctrl    alt
     {"Esc",       0x011B, 0x011B, 0x011B, 0x0000},
@@ -71,6 +72,7 @@ const key_name_entry key_name_table[key_name_count + 1] = {
     {"Del",       0x5300, 0x532E, 0x0000, 0x0000},
     {nullptr, 0, 0, 0, 0},
 };
+// clang-format on
 
 static char fold_case(char c)
 {

@@ -11,8 +11,8 @@ constexpr unsigned char ctrl_z = 26;
 static unsigned char input_buffer[16384];
 static unsigned input_position;
 static unsigned input_filled;
-static bool input_ended;   // the platform reported the end, or a Ctrl-Z was met
-static bool end_of_file;   // the condition a read raises; once raised it stays
+static bool input_ended; // the platform reported the end, or a Ctrl-Z was met
+static bool end_of_file; // the condition a read raises; once raised it stays
 static bool read_failed;
 static uint32_t line_number; // of the line last read or being read
 

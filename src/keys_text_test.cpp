@@ -72,26 +72,36 @@ TEST_P(TextRulesTest, ReadsTheLinesOfTheFile)
 
 const std::string long_line(253, 'x');
 
-INSTANTIATE_TEST_SUITE_P(Rules, TextRulesTest, testing::Values(
-    text_case{"empty file", "", {"EOF"}},
-    text_case{"CR LF is one line feed", "ab\r\ncd\r\n", {"L:ab", "L:cd", "EOF"}},
-    text_case{"bare LF ends a line too", "ab\ncd\n", {"L:ab", "L:cd", "EOF"}},
-    text_case{"bare CR is a character", "a\rb\r\n", {"L:a\rb", "EOF"}},
-    text_case{"CR CR LF keeps one CR", "a\r\r\n", {"L:a\r", "EOF"}},
-    text_case{"LF CR: the CR starts the next line", "a\n\rb\n", {"L:a", "L:\rb", "EOF"}},
-    text_case{"CR at the very end is dropped with its line", "a\n\r", {"L:a", "EOF"}},
-    text_case{"last line without line feed is dropped", "a\nbc", {"L:a", "EOF"}},
-    text_case{"Ctrl-Z ends the file", "a\n\x1A" "b\n", {"L:a", "EOF"}},
-    text_case{"Ctrl-Z inside a line drops the line", "a\nb\x1A\n", {"L:a", "EOF"}},
-    text_case{"Ctrl-Z after a CR", "a\r\x1A\n", {"EOF"}},
-    text_case{"empty lines", "\n\r\n\n", {"L:", "L:", "L:", "EOF"}},
-    text_case{"blanks, tabs, form feeds and high bytes stay", " \t\f\xE9 \n", {"L: \t\f\xE9 ", "EOF"}},
-    text_case{"253 characters fit", long_line + "\r\n", {"L:" + long_line, "EOF"}},
-    text_case{"254 characters do not", "a\n" + long_line + "y\n", {"L:a", "TOO LONG 2"}},
-    text_case{"253 characters and a bare CR do not", long_line + "\r\n\r\n" + long_line + "\rz\n",
-              {"L:" + long_line, "L:", "TOO LONG 3"}},
-    text_case{"a NUL byte in a line", std::string("a\nb\0c\n", 6), {"L:a", "NUL 2"}},
-    text_case{"a NUL byte after the last line feed is no line", std::string("a\n\0", 3), {"L:a", "EOF"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TextRulesTest,
+    testing::Values(
+        text_case{"empty file", "", {"EOF"}},
+        text_case{"CR LF is one line feed", "ab\r\ncd\r\n", {"L:ab", "L:cd", "EOF"}},
+        text_case{"bare LF ends a line too", "ab\ncd\n", {"L:ab", "L:cd", "EOF"}},
+        text_case{"bare CR is a character", "a\rb\r\n", {"L:a\rb", "EOF"}},
+        text_case{"CR CR LF keeps one CR", "a\r\r\n", {"L:a\r", "EOF"}},
+        text_case{"LF CR: the CR starts the next line", "a\n\rb\n", {"L:a", "L:\rb", "EOF"}},
+        text_case{"CR at the very end is dropped with its line", "a\n\r", {"L:a", "EOF"}},
+        text_case{"last line without line feed is dropped", "a\nbc", {"L:a", "EOF"}},
+        text_case{"Ctrl-Z ends the file",
+                  "a\n\x1A"
+                  "b\n",
+                  {"L:a", "EOF"}},
+        text_case{"Ctrl-Z inside a line drops the line", "a\nb\x1A\n", {"L:a", "EOF"}},
+        text_case{"Ctrl-Z after a CR", "a\r\x1A\n", {"EOF"}},
+        text_case{"empty lines", "\n\r\n\n", {"L:", "L:", "L:", "EOF"}},
+        text_case{"blanks, tabs, form feeds and high bytes stay",
+                  " \t\f\xE9 \n",
+                  {"L: \t\f\xE9 ", "EOF"}},
+        text_case{"253 characters fit", long_line + "\r\n", {"L:" + long_line, "EOF"}},
+        text_case{"254 characters do not", "a\n" + long_line + "y\n", {"L:a", "TOO LONG 2"}},
+        text_case{"253 characters and a bare CR do not",
+                  long_line + "\r\n\r\n" + long_line + "\rz\n",
+                  {"L:" + long_line, "L:", "TOO LONG 3"}},
+        text_case{"a NUL byte in a line", std::string("a\nb\0c\n", 6), {"L:a", "NUL 2"}},
+        text_case{"a NUL byte after the last line feed is no line",
+                  std::string("a\n\0", 3),
+                  {"L:a", "EOF"}}),
     [](const testing::TestParamInfo<text_case> &info) { return test_name(info.param.what); });
 
 TEST(TextRules, EndOfFileStaysOnceRaised)

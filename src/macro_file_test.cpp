@@ -68,11 +68,10 @@ TEST_P(WriteFaultTest, GivesTheWriteError)
     EXPECT_FALSE(r.output_open_at_end) << f.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest, testing::Values(
-    write_fault{"create", true, -1, false},
-    write_fault{"index", false, 0, false},
-    write_fault{"text", false, 1, false},
-    write_fault{"commit", false, -1, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFaultTest,
+    testing::Values(write_fault{"create", true, -1, false}, write_fault{"index", false, 0, false},
+                    write_fault{"text", false, 1, false}, write_fault{"commit", false, -1, true}),
     [](const testing::TestParamInfo<write_fault> &info) { return test_name(info.param.what); });
 
 } // namespace

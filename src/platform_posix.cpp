@@ -85,7 +85,8 @@ static bool resolve_target(const char *name)
         }
         // A relative link is taken from the directory that holds it.
         char *slash = strrchr(target_path, '/');
-        size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - target_path) + 1;
+        size_t directory_length =
+            slash == nullptr ? 0 : static_cast<size_t>(slash - target_path) + 1;
         if (directory_length + static_cast<size_t>(got) >= sizeof target_path)
             return false;
         memcpy(target_path + directory_length, link, static_cast<size_t>(got) + 1);

@@ -8,12 +8,12 @@
 
 struct memory_setup {
     bool input_exists = true;
-    std::string input;             // the bytes of KEYS.TXT
-    unsigned read_size = 0;        // most bytes one read gives; 0 for no limit
-    long fail_read_at = -1;        // the read that starts at this offset fails
+    std::string input;      // the bytes of KEYS.TXT
+    unsigned read_size = 0; // most bytes one read gives; 0 for no limit
+    long fail_read_at = -1; // the read that starts at this offset fails
     bool reserve_fails = false;
     bool create_fails = false;
-    int fail_write = -1;           // the write with this number (from 0) fails
+    int fail_write = -1; // the write with this number (from 0) fails
     bool commit_fails = false;
 };
 
@@ -21,10 +21,10 @@ struct memory_result {
     int status = -1;
     std::string out;
     std::string err;
-    bool committed = false;        // the new KEYS.MAC was put in place
-    std::string output;            // its bytes
-    int writes = 0;                // write operations on KEYS.MAC
-    int reads = 0;                 // read operations on KEYS.TXT
+    bool committed = false; // the new KEYS.MAC was put in place
+    std::string output;     // its bytes
+    int writes = 0;         // write operations on KEYS.MAC
+    int reads = 0;          // read operations on KEYS.TXT
     bool input_open_at_end = false;
     bool output_open_at_end = false; // created, neither committed nor discarded
 };
