@@ -1,0 +1,63 @@
+#include "text_sink.h"
+
+unsigned text_length_of(const char *text)
+{
+    unsigned length = 0;
+    while (text[length] != '\0')
+        length++;
+    return length;
+}
+
+void sink_bytes(const text_sink &out, const char *bytes, unsigned length)
+{
+    if (length > 0)
+        out.write(out.context, bytes, length);
+}
+
+void sink_text(const text_sink &out, const char *text)
+{
+    sink_bytes(out, text, text_length_of(text));
+}
+
+void sink_char(const text_sink &out, char c)
+{
+    out.write(out.context, &c, 1);
+}
+
+void sink_repeat(const text_sink &out, char c, unsigned count)
+{
+    char run[32];
+    for (unsigned i = 0; i < sizeof run; i++)
+        run[i] = c;
+    while (count > 0) {
+        unsigned part = count < sizeof run ? count : sizeof run;
+        out.write(out.context, run, part);
+        count -= part;
+    }
+}
+
+void sink_number(const text_sink &out, uint32_t number)
+{
+    char digits[10];
+    unsigned count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    char in_order[10];
+    for (unsigned i = 0; i < count; i++)
+        in_order[i] = digits[count - 1 - i];
+    out.write(out.context, in_order, count);
+}
+
+void sink_hex16(const text_sink &out, uint16_t value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    char text[6] = {'0',
+                    'x',
+                    hex[(value >> 12) & 15],
+                    hex[(value >> 8) & 15],
+                    hex[(value >> 4) & 15],
+                    hex[value & 15]};
+    out.write(out.context, text, sizeof text);
+}
