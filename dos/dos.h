@@ -18,4 +18,9 @@ uint16_t dos_program_segment();
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
 
+// Each program's own: called by the start when the memory DOS gave the
+// program does not reach the end of its stack. It runs on the stack DOS set
+// up, before the zeroed data is cleared, and ends the program.
+extern "C" [[noreturn]] void dos_too_little_memory();
+
 #endif

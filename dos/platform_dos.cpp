@@ -46,7 +46,8 @@ bool temporary_exists;
 bool write_handle(uint16_t handle, const void *bytes, unsigned size)
 {
     // A write of 0 bytes would cut the file short at its position.
-    return size == 0 || dos_call(dos_write, handle, static_cast<uint16_t>(size), bytes) == static_cast<int32_t>(size);
+    return size == 0 || dos_call(dos_write, handle, static_cast<uint16_t>(size), bytes) ==
+                            static_cast<int32_t>(size);
 }
 
 // The attributes of a file or directory, or -1 when there is none of that
@@ -80,6 +81,17 @@ unsigned char *platform_reserve_block(unsigned size)
     if (distance > 0x1000 - paragraphs)
         return nullptr;
     return reinterpret_cast<unsigned char *>(static_cast<uintptr_t>(distance) * 16);
+}
+
+void dos_too_little_memory()
+{
+    // The program's own storage does not fit, so neither does the block:
+    // the message the compiler gives when the block cannot be had. The
+    // zeroed data is out of reach, so it is written here, not built.
+    static_cast<void>(write_handle(2, "Unable to allocate keystroke buffer",
+                                   sizeof "Unable to allocate keystroke buffer" - 1));
+    static_cast<void>(write_handle(2, "\r\n", 2));
+    platform_exit(1);
 }
 
 bool platform_open_input(const char *name)

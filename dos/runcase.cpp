@@ -9,6 +9,7 @@
 //   /R  gives KEYS.MAC the read-only attribute;
 //   /M  leaves the program little memory: room for itself, not for 16 KB
 //       more;
+//   /S  leaves it less than it needs for itself;
 //   /F  leaves it the same room, and a block of 16 KB and more free, but
 //       farther than 64 KB from the program's start.
 #include "dos.h"
@@ -30,8 +31,10 @@ enum : uint16_t {
 };
 
 // The memory the program under test gets with /M and /F, in paragraphs: a
-// little more than it needs for itself, and less than that and 16 KB.
+// little more than it needs for itself, and less than that and 16 KB; with
+// /S, less than it needs for itself.
 constexpr uint16_t small_room = 2000;
+constexpr uint16_t too_small_room = 1000;
 constexpr uint16_t far_gap = 3000;
 constexpr uint16_t far_block = 1500;
 
@@ -124,6 +127,12 @@ bool execute()
 
 } // namespace
 
+void dos_too_little_memory()
+{
+    dos_call(0x4C02, 0, 0, nullptr);
+    __builtin_unreachable();
+}
+
 int main()
 {
     uint16_t segment = dos_program_segment();
@@ -133,7 +142,7 @@ int main()
 
     // The command tail: its length at offset 0x80, its text after it.
     const char *p = reinterpret_cast<const char *>(0x81);
-    bool read_only = false, short_memory = false, far_memory = false;
+    bool read_only = false, short_memory = false, far_memory = false, too_small = false;
     for (;;) {
         p = next_word(p, prefix);
         if (prefix[0] != '/')
@@ -141,6 +150,7 @@ int main()
         read_only |= prefix[1] == 'R';
         short_memory |= prefix[1] == 'M';
         far_memory |= prefix[1] == 'F';
+        too_small |= prefix[1] == 'S';
     }
     p = next_word(p, program);
     unsigned length = 0;
@@ -164,8 +174,8 @@ int main()
     if (out < 0 || err < 0 || status_file < 0)
         return 4;
 
-    if (short_memory || far_memory) {
-        uint16_t room = allocate(small_room);
+    if (short_memory || far_memory || too_small) {
+        uint16_t room = allocate(too_small ? too_small_room : small_room);
         uint16_t gap = allocate(far_gap);
         uint16_t far = allocate(far_block);
         allocate(largest_free());

@@ -6,7 +6,8 @@
 // data and the stack follow it (see com.ld). Before any C++ runs, the
 // start checks that the block reaches the end of the stack, moves the
 // stack there, clears the zeroed data and the direction flag, and then
-// calls main; what main returns is the exit status.
+// calls main; what main returns is the exit status. When the block is too
+// small, it calls dos_too_little_memory instead.
 #include "dos.h"
 
 int main();
@@ -32,19 +33,18 @@ _start:
     calll   main
     movb    $0x4c, %ah
     int     $0x21
-    # Too little memory for the program itself: status 1.
-1:  movw    $0x4c01, %ax
-    int     $0x21
+    # Too little memory for the program itself: the program says so on the
+    # stack DOS set up, at the top of what it gave.
+1:  movzwl  %sp, %esp
+    cld
+    calll   dos_too_little_memory
     .text
 )");
 
 int32_t dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx)
 {
     bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx)
-                 : "d"(dx)
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx) : "d"(dx) : "memory");
     return failed ? -1 : ax;
 }
 
