@@ -38,6 +38,17 @@ def symbols(elf):
     return found
 
 
+def symbols_all(elf):
+    """(address, name) of every symbol, with or without a size."""
+    found = []
+    for line in subprocess.run(["nm", elf], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3:
+            found.append((int(parts[0], 16), parts[2]))
+    return found
+
+
 def c_string(image, address):
     start = address - ORIGIN
     return image[start:image.index(b"\0", start)]
@@ -52,7 +63,6 @@ def main():
     code = found[".text"][0]
     constants = found.get(".rodata", (0, 0))[0]
     data = found.get(".data", (0, 0))[0]
-    zeroed = found.get(".bss", (0, 0))[0]
 
     table = next(s for s in syms if s[3] == "key_name_table")
     table_start = table[0] - ORIGIN
@@ -94,8 +104,11 @@ def main():
     print("  messages            %5d  (%d strings)" % (message_bytes, len(messages)))
     print("  words               %5d  (%s)" % (word_bytes, " ".join(words)))
     print("  other data          %5d  (handles, flags, alignment)" % other)
-    print("in memory only: %d bytes of zeroed data, then the stack and the 16384-byte block"
-          % zeroed)
+    stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
+    print("in memory only: %d bytes of zeroed data and the stack; with the program segment"
+          % (stack_top - ORIGIN - len(image)))
+    print("prefix and the 16384-byte block, the run takes %d bytes of DOS memory"
+          % (stack_top + 16 + 16384))
     print()
     print("largest routines:")
     routines = sorted((s for s in syms if s[2] in "tT" and s[1] > 0), key=lambda s: -s[1])

@@ -25,14 +25,24 @@ SKIPPED = 77
 TOOLS = ["dosbox", "mformat", "mcopy", "mmd", "mattrib", "mdir"]
 DOSBOX_TIMEOUT = 600  # seconds for the whole table; it takes a few
 
-# Cases only the DOS program has: memory as DOS gives it.
+# Cases only the DOS program has: memory as DOS gives it (RUNCASE.COM's
+# flags), and files of the names the temporary file may take, which must
+# stay as they are.
+TEMPORARY = "KEYCOMP.$$%d"
+MINE = {TEMPORARY % 0: b"mine\r\n"}
+ALL_TEN = {TEMPORARY % i: b"mine %d\r\n" % i for i in range(10)}
+ESC_MAC = bytes.fromhex("1B 01 00 00 00 00 00")
 DOS_CASES = [
     (table.fails("memory short", table.crlf("F1\n}\n"), "Unable to allocate keystroke buffer"),
-     "/M"),
+     ["/M"], {}),
     (table.fails("free memory beyond 64 KB", table.crlf("F1\n}\n"),
-                 "Unable to allocate keystroke buffer"), "/F"),
+                 "Unable to allocate keystroke buffer"), ["/F"], {}),
     (table.fails("too little memory for the program itself", table.crlf("F1\n}\n"),
-                 "Unable to allocate keystroke buffer"), "/S"),
+                 "Unable to allocate keystroke buffer"), ["/S"], {}),
+    (table.ok("a file of the temporary name is kept", table.crlf("Esc\n}\n"), ESC_MAC,
+              old_mac=table.OLD), [], MINE),
+    (table.fails("every temporary name taken", table.crlf("Esc\n}\n"), "Write error on KEYS.MAC"),
+     [], ALL_TEN),
 ]
 
 
@@ -68,9 +78,11 @@ def entries(image, directory):
             else line.rstrip("\r").rsplit("/", 1)[-1] for line in out.splitlines() if line]
 
 
-def set_up(image, scratch, number, case, flags):
+def set_up(image, scratch, number, case, flags, others):
     directory = "::K/C%03d" % number
     mtools(image, "mmd", directory)
+    for name, data in others.items():
+        put(image, scratch, data, directory + "/" + name)
     if case.keys_txt is not None:
         put(image, scratch, case.keys_txt, directory + "/KEYS.TXT")
     if case.mac_is_directory:
@@ -88,7 +100,7 @@ def console(text):
     return text.replace("\n", "\r\n").encode()
 
 
-def check(image, scratch, out_dir, number, case):
+def check(image, scratch, out_dir, number, case, others):
     directory = "::K/C%03d" % number
     recorded = {}
     for kind in ("OUT", "ERR", "ST"):
@@ -121,7 +133,10 @@ def check(image, scratch, out_dir, number, case):
             problems.append("KEYS.MAC %s, expected %s" % (got[:64].hex(" "), expected[:64].hex(" ")))
     if case.keys_txt is not None and get(image, scratch, directory + "/KEYS.TXT") != case.keys_txt:
         problems.append("KEYS.TXT changed")
-    left = sorted(set(names) - {"KEYS.TXT", "KEYS.MAC", "KEYS.MAC/"})
+    for name, data in others.items():
+        if get(image, scratch, directory + "/" + name) != data:
+            problems.append("%s changed or gone" % name)
+    left = sorted(set(names) - {"KEYS.TXT", "KEYS.MAC", "KEYS.MAC/", *others})
     if left:
         problems.append("left behind: %s" % left)
     return problems
@@ -152,7 +167,7 @@ def main():
               "(apt-get install dosbox mtools)" % ", ".join(missing))
         return SKIPPED
     keycomp, runcase = (os.path.abspath(p) for p in sys.argv[1:3])
-    cases = [(case, []) for case in table.CASES] + [(case, [f]) for case, f in DOS_CASES]
+    cases = [(case, [], {}) for case in table.CASES] + DOS_CASES
 
     scratch = tempfile.mkdtemp(prefix="keycomp-dos-")
     try:
@@ -166,8 +181,8 @@ def main():
         mtools(image, "mmd", "::K")
 
         commands = []
-        for number, (case, flags) in enumerate(cases, 1):
-            commands += set_up(image, scratch, number, case, flags)
+        for number, (case, flags, others) in enumerate(cases, 1):
+            commands += set_up(image, scratch, number, case, flags, others)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(configuration(host_dir, image, commands))
@@ -186,8 +201,8 @@ def main():
             return 1
 
         report = Report()
-        for number, (case, _) in enumerate(cases, 1):
-            report.check(case.name, check(image, scratch, out_dir, number, case))
+        for number, (case, _, others) in enumerate(cases, 1):
+            report.check(case.name, check(image, scratch, out_dir, number, case, others))
         return report.finish()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
