@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-// Calls DOS function AH with AL, BX, CX and DX:  AX on return, or -1 when
+// Calls DOS function AH with AL, BX, CX and DX: AX on return, or -1 when
 // DOS reports a failure (carry set).
 int32_t dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx);
 

@@ -147,7 +147,6 @@ bool platform_commit_output()
         // it stays whatever happens.
         temporary_exists = false;
     }
-    asm volatile("" ::: "memory");
     uint16_t ax = dos_rename;
     bool failed;
     asm volatile("int $0x21"

@@ -23,7 +23,7 @@ from host_run import Report  # noqa: E402
 
 SKIPPED = 77
 TOOLS = ["dosbox", "mformat", "mcopy", "mmd", "mattrib", "mdir"]
-DOSBOX_TIMEOUT = 600  # seconds for the whole table; it takes a few
+DOSBOX_TIMEOUT = 120  # seconds for the whole table; it takes a few
 
 # Cases only the DOS program has: memory as DOS gives it (RUNCASE.COM's
 # flags), and files of the names the temporary file may take, which must
