@@ -123,7 +123,9 @@ static void name_temporary(uint64_t seed)
 
 // Creates the temporary file. A new KEYS.MAC gets what creating a file
 // normally gives (0666 less the umask, applied by the system); a replaced
-// one gets the permission bits of the old.
+// one gets the permission bits of the old. It is created with no more
+// permission than the old file has, so that nobody the old file kept out can
+// open the new one before those bits are set.
 static bool create_temporary(const struct stat *old)
 {
     struct timespec now;
@@ -133,7 +135,8 @@ static bool create_temporary(const struct stat *old)
                     reinterpret_cast<uintptr_t>(&now); // differs between processes too
     for (int tries = 0; tries < 100; tries++) {
         name_temporary(seed);
-        int fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        mode_t mode = old != nullptr ? (old->st_mode & 0777) : 0666;
+        int fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             // On file systems without Unix permissions this may fail; the
             // content matters more than the bits.
