@@ -253,15 +253,18 @@ def job_calls(calls):
 
 
 def peak_memory(program, directory, work, times=5):
-    """Peak resident memory in KiB, the median of a few runs."""
+    """Peak resident memory in KiB and minor page faults, the medians of a
+    few runs."""
     out = os.path.join(work, "time-%s.txt" % program.name)
-    peaks = []
+    peaks, faults = [], []
     for _ in range(times):
         run(["/usr/bin/time", "-v", "-o", out] + program.argv, cwd=directory)
         with open(out) as f:
-            m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
-        peaks.append(int(m.group(1)))
-    return int(statistics.median(peaks))
+            text = f.read()
+        peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)))
+        faults.append(int(re.search(r"Minor \(reclaiming a frame\) page faults: (\d+)",
+                                    text).group(1)))
+    return int(statistics.median(peaks)), int(statistics.median(faults))
 
 
 # --- Measuring --------------------------------------------------------------
@@ -296,8 +299,9 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
             "syscalls": counts,
             "trace": calls,
             "job calls": job_calls(calls),
-            "memory": peak_memory(program, directory, work),
         }
+        figures[program.name]["memory"], figures[program.name]["page faults"] = peak_memory(
+            program, directory, work)
     clean(directory)
     return figures
 
@@ -374,6 +378,8 @@ def figures_table(f, with_targets):
     m = ratio(k["memory"], fl["memory"])
     row("peak resident memory", "%d KiB" % k["memory"], "%d KiB" % fl["memory"], m,
         "within 10%", m <= TARGET_MEMORY)
+    row("minor page faults", str(k["page faults"]), str(fl["page faults"]),
+        ratio(k["page faults"], fl["page faults"]))
     ks, fs = sum(k["syscalls"].values()), sum(fl["syscalls"].values())
     opens, reads, writes = k["job calls"]
     ok = opens == 1 and reads <= MAX_INPUT_READS and writes <= MAX_OUTPUT_WRITES
@@ -461,15 +467,19 @@ def notes(results):
     k, fl = f["keycomp"], f["floor"]
     extra = k["instructions"] - fl["instructions"]
     lines = ["## Reading the figures", ""]
+    own = dict((name.split("(")[0], n) for n, name in k["top"])
     lines += [
         "- Both programs start the C library alike; its start-up reads the environment "
-        "(tunables), so the instruction counts of both grow with it. keycomp's own work "
-        "on the largest input is about {:,} instructions ({:.1f} per input byte) beyond the "
-        "floor's. With an empty environment the floor shrinks to {:,} instructions and the "
-        "ratio becomes {:.2f}.".format(extra, extra / f["input bytes"],
-                                        fl["instructions empty env"],
-                                        ratio(k["instructions empty env"],
-                                              fl["instructions empty env"])),
+        "(tunables), so the instruction counts of both grow with it, and the ratio holds "
+        "for an environment about as large as the one here. keycomp's own work on the "
+        "largest input is about {:,} instructions beyond the floor's ({:.1f} per input "
+        "byte): {:,} in reading the lines (ordinary characters a machine word at a time), "
+        "{:,} in looking up the 50 key names (the table searched row by row). With an "
+        "empty environment the floor shrinks to {:,} instructions and the ratio becomes "
+        "{:.2f}: there that work is what stands in the way of 3 times the floor.".format(
+            extra, extra / f["input bytes"], own.get("read_line", 0),
+            own.get("find_key_code", 0), fl["instructions empty env"],
+            ratio(k["instructions empty env"], fl["instructions empty env"])),
         "- keycomp's system calls beyond the floor's, each needed for a behaviour: "
         "`newfstatat` on the open `KEYS.TXT` (a directory of that name is refused as input), "
         "`close` of it before `KEYS.MAC` is touched, `rt_sigaction` (a full disk is reported, "
@@ -478,8 +488,11 @@ def notes(results):
         "`fchmod` (the replaced file keeps its permission bits), the second write (the index, "
         "then the text, straight from where they lie), and a third read of `KEYS.TXT` because "
         "keycomp reads 16 KiB at a time where the floor asks for 64 KiB.",
-        "- Wall time is mostly starting the process and syncing the file; the ratio of the "
-        "medians moves by a few hundredths from run to run.",
+        "- Wall time is mostly starting the process and syncing the file. Beyond the "
+        "floor, keycomp spends its extra instructions, the system calls above and the pages "
+        "of its two 16 KiB buffers (the page faults). On this machine the medians of two identical "
+        "programs measured this way differ by up to about 5%, so the ratio moves by a few "
+        "hundredths from run to run.",
     ]
     return lines + [""]
 
