@@ -123,8 +123,7 @@ static void make_room(unsigned length)
 
 static void append_text(const char *bytes, unsigned length)
 {
-    for (unsigned i = 0; i < length; i++)
-        text_area[text_length + i] = static_cast<unsigned char>(bytes[i]);
+    __builtin_memcpy(text_area + text_length, bytes, length);
     text_length = static_cast<uint16_t>(text_length + length);
 }
 

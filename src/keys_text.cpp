@@ -26,32 +26,85 @@ void begin_reading()
     line_number = 0;
 }
 
-// The next byte without taking it, end_of_input or input_failed.
-static int peek_byte()
+// Refills the empty buffer: false at the end of the input or on a failed
+// read.
+static bool refill()
 {
-    if (input_position == input_filled) {
-        if (input_ended)
-            return end_of_input;
-        if (read_failed)
-            return input_failed;
-        int got = platform_read_input(input_buffer, sizeof input_buffer);
-        if (got < 0) {
-            read_failed = true;
-            return input_failed;
-        }
-        input_position = 0;
-        input_filled = static_cast<unsigned>(got);
-        if (got == 0) {
-            input_ended = true;
-            return end_of_input;
-        }
+    if (input_ended || read_failed)
+        return false;
+    int got = platform_read_input(input_buffer, sizeof input_buffer);
+    if (got < 0) {
+        read_failed = true;
+        return false;
     }
+    input_position = 0;
+    input_filled = static_cast<unsigned>(got);
+    if (got == 0)
+        input_ended = true;
+    return got > 0;
+}
+
+// The next byte without taking it, end_of_input or input_failed.
+static inline int peek_byte()
+{
+    if (input_position == input_filled && !refill())
+        return read_failed ? input_failed : end_of_input;
     if (input_buffer[input_position] == ctrl_z) {
         input_ended = true;
         input_filled = input_position;
         return end_of_input;
     }
     return input_buffer[input_position];
+}
+
+// Ordinary characters are copied a machine word at a time; single bytes are
+// looked at only around the control characters (below a blank: line feed,
+// carriage return, Ctrl-Z, NUL, tab and the rest), which the text rules are
+// about. Words are loaded as they lie in memory, least significant byte
+// first, so the lowest marked byte is the first in the text.
+typedef unsigned long input_word;
+constexpr input_word low_bytes = ~input_word{0} / 255; // 0x01 in every byte
+constexpr input_word high_bits = low_bytes * 0x80;
+
+// Marks the high bit of bytes below a blank (0x20). A byte above a marked
+// one may be marked falsely; the lowest mark is always right, and no byte
+// is marked when there is none below a blank.
+static input_word control_bytes(input_word w)
+{
+    return (w - low_bytes * 0x20) & ~w & high_bits;
+}
+
+// Copies the run of ordinary characters at the read position into `line`
+// from `used` on, stopping before the first control character, at the end
+// of the bytes at hand, or where the line would outgrow max_line_length.
+// Returns the number copied; all else is left to next_char.
+static unsigned copy_ordinary(char *line, unsigned used)
+{
+    unsigned limit = input_filled - input_position;
+    if (limit > max_line_length - used)
+        limit = max_line_length - used;
+    const unsigned char *from = input_buffer + input_position;
+    char *to = line + used;
+    unsigned copied = 0;
+    for (; limit - copied >= sizeof(input_word); copied += sizeof(input_word)) {
+        input_word w;
+        __builtin_memcpy(&w, from + copied, sizeof w);
+        // The line has room for the whole word; bytes past the first
+        // control character are overwritten later or lie past its end.
+        __builtin_memcpy(to + copied, &w, sizeof w);
+        input_word marks = control_bytes(w);
+        if (marks != 0) {
+            copied += static_cast<unsigned>(__builtin_ctzl(marks)) / 8;
+            break;
+        }
+    }
+    // The last few before the limit, one by one.
+    while (copied < limit && from[copied] >= 0x20) {
+        to[copied] = static_cast<char>(from[copied]);
+        copied++;
+    }
+    input_position += copied;
+    return copied;
 }
 
 // The next character of the text: CR LF comes out as LF.
@@ -83,6 +136,7 @@ line_status read_line(char *line, unsigned *length)
         return line_end_of_file;
     line_number++;
     for (;;) {
+        used += copy_ordinary(line, used);
         int c = next_char();
         if (c == input_failed)
             return line_read_error;

@@ -104,6 +104,56 @@ INSTANTIATE_TEST_SUITE_P(
                   {"L:a", "EOF"}}),
     [](const testing::TestParamInfo<text_case> &info) { return test_name(info.param.what); });
 
+// Ordinary characters are taken many at a time; each byte that the rules
+// are about must still be seen wherever it stands among them, also where a
+// read ends next to it.
+TEST(TextRules, SpecialBytesAnywhereInALongLine)
+{
+    struct special {
+        char byte;
+        const char *becomes; // what the line reads as, the byte's place marked by '@'
+    };
+    const special specials[] = {
+        {'\r', "L:@"},   {'\n', "L:|L:"}, {'\0', "NUL 1"}, {'\x1A', "EOF"}, {'\t', "L:@"},
+        {'\x1F', "L:@"}, {' ', "L:@"},    {'\x7F', "L:@"}, {'\x80', "L:@"}, {'\xFF', "L:@"},
+    };
+    for (const special &sp : specials)
+        for (unsigned at = 0; at < 20; at++) {
+            std::string before(at, 'x'), after(24 - at, 'y');
+            std::string input = before + sp.byte + after + "\r\n";
+            std::vector<std::string> want;
+            std::string rule = sp.becomes;
+            if (rule == "L:@")
+                want = {"L:" + before + sp.byte + after};
+            else if (rule == "L:|L:")
+                want = {"L:" + before, "L:" + after};
+            else if (rule == "NUL 1")
+                want = {"NUL 1"};
+            if (want.empty() || want.back() != "NUL 1")
+                want.push_back("EOF");
+            for (unsigned read_size : {0u, 5u, 7u, 13u})
+                EXPECT_EQ(read_all(input, read_size), want)
+                    << "byte " << int(static_cast<unsigned char>(sp.byte)) << " after " << at
+                    << " characters, reads of " << read_size;
+        }
+}
+
+// The limit of a line holds wherever the word-sized steps end.
+TEST(TextRules, LineLimitAtEveryAlignment)
+{
+    for (unsigned lead = 0; lead < 9; lead++) {
+        std::string lines = std::string(lead, '\n');
+        std::vector<std::string> fits(lead, "L:"), too_long(lead, "L:");
+        fits.push_back("L:" + long_line);
+        fits.push_back("EOF");
+        too_long.push_back("TOO LONG " + std::to_string(lead + 1));
+        for (unsigned read_size : {0u, 9u}) {
+            EXPECT_EQ(read_all(lines + long_line + "\n", read_size), fits) << lead;
+            EXPECT_EQ(read_all(lines + long_line + "zz\n", read_size), too_long) << lead;
+        }
+    }
+}
+
 TEST(TextRules, EndOfFileStaysOnceRaised)
 {
     memory_setup setup;

@@ -11,10 +11,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static int input_fd = -1;
@@ -64,19 +66,27 @@ void platform_close_input()
     input_fd = -1;
 }
 
-// Follows symbolic links from `name` to the file they lead to, which need
-// not exist yet. False when the chain is too long or a path does not fit.
-static bool resolve_target(const char *name)
+// Finds the file that `name` leads to through any symbolic links, which
+// need not exist yet, and its status: one lstat for a plain file or no file
+// at all. False when the chain is too long, a path does not fit, or the
+// status cannot be had.
+static bool find_target(const char *name, struct stat *st, bool *exists)
 {
     if (strlen(name) >= sizeof target_path)
         return false;
     strcpy(target_path, name);
     for (int hops = 0; hops < 40; hops++) {
+        if (lstat(target_path, st) != 0) {
+            *exists = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st->st_mode)) {
+            *exists = true;
+            return true;
+        }
         char link[PATH_MAX];
         ssize_t got = readlink(target_path, link, sizeof link);
-        if (got < 0)
-            return errno == EINVAL || errno == ENOENT;
-        if (static_cast<size_t>(got) >= sizeof link)
+        if (got < 0 || static_cast<size_t>(got) >= sizeof link)
             return false;
         link[got] = '\0';
         if (link[0] == '/') {
@@ -94,27 +104,54 @@ static bool resolve_target(const char *name)
     return false;
 }
 
-static mode_t new_file_mode()
+// A fresh name beside the target: its name, ".new-" and six letters that
+// differ from run to run. Creation with O_EXCL makes it safe whatever the
+// letters are; they only keep runs from meeting each other's files.
+static void name_temporary(uint64_t seed)
 {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    size_t length = strlen(target_path);
+    memcpy(temporary_path, target_path, length);
+    memcpy(temporary_path + length, ".new-", 5);
+    length += 5;
+    for (int i = 0; i < 6; i++) {
+        temporary_path[length++] = letters[seed % 62];
+        seed /= 62;
+    }
+    temporary_path[length] = '\0';
 }
 
-static bool create_temporary(mode_t mode)
+// Creates the temporary file. A new KEYS.MAC gets what creating a file
+// normally gives (0666 less the umask, applied by the system); a replaced
+// one gets the permission bits of the old. It is created with no more
+// permission than the old file has, so that nobody the old file kept out can
+// open the new one before those bits are set.
+static bool create_temporary(const struct stat *old)
 {
-    snprintf(temporary_path, sizeof temporary_path, "%s.new-XXXXXX", target_path);
-    int fd = mkstemp(temporary_path);
-    if (fd < 0) {
-        temporary_path[0] = '\0';
-        return false;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_sec) * 1000000007u +
+                    static_cast<uint64_t>(now.tv_nsec) +
+                    reinterpret_cast<uintptr_t>(&now); // differs between processes too
+    for (int tries = 0; tries < 100; tries++) {
+        name_temporary(seed);
+        mode_t mode = old != nullptr ? (old->st_mode & 0777) : 0666;
+        int fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // On file systems without Unix permissions this may fail; the
+            // content matters more than the bits.
+            if (old != nullptr)
+                (void)fchmod(fd, old->st_mode & 07777);
+            output_fd = fd;
+            output_in_place = false;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
     }
-    // On file systems without Unix permissions this may fail; the content
-    // matters more than the bits.
-    (void)fchmod(fd, mode);
-    output_fd = fd;
-    output_in_place = false;
-    return true;
+    temporary_path[0] = '\0';
+    return false;
 }
 
 bool platform_create_output(const char *name)
@@ -123,28 +160,29 @@ bool platform_create_output(const char *name)
     // A write beyond the file-size limit must fail and be reported, not end
     // the process with the temporary file left behind.
     signal(SIGXFSZ, SIG_IGN);
-    if (!resolve_target(name))
-        return false;
     struct stat st;
-    bool exists = stat(target_path, &st) == 0;
+    bool exists;
+    if (!find_target(name, &st, &exists))
+        return false;
     if (exists) {
         if (S_ISDIR(st.st_mode))
             return false;
-        // An existing file that cannot be written is not replaced either.
-        int probe = open(target_path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0)
-            return false;
-        close(probe);
         if (!S_ISREG(st.st_mode)) {
-            // A device or pipe is written as it is.
+            // A device or pipe is written as it is, when it can be written
+            // at all (a pipe with no reader cannot).
+            int probe = open(target_path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (probe < 0)
+                return false;
+            close(probe);
             output_fd = open(target_path, O_WRONLY | O_CLOEXEC);
             output_in_place = true;
             return output_fd >= 0;
         }
-    } else if (errno != ENOENT) {
-        return false;
+        // An existing file that cannot be written is not replaced either.
+        if (faccessat(AT_FDCWD, target_path, W_OK, AT_EACCESS) != 0)
+            return false;
     }
-    if (create_temporary(exists ? (st.st_mode & 07777) : new_file_mode()))
+    if (create_temporary(exists ? &st : nullptr))
         return true;
     if (!exists)
         return false;
@@ -169,26 +207,6 @@ bool platform_write_output(const void *bytes, unsigned size)
     return true;
 }
 
-// Makes the rename itself durable; a directory that cannot be synced
-// changes nothing about the outcome.
-static void sync_directory_of(const char *path)
-{
-    char directory[PATH_MAX];
-    const char *slash = strrchr(path, '/');
-    if (slash == nullptr) {
-        strcpy(directory, ".");
-    } else {
-        size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-        memcpy(directory, path, length);
-        directory[length] = '\0';
-    }
-    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
-}
-
 bool platform_commit_output()
 {
     // Only a device or pipe written in place has nothing to sync (EINVAL).
@@ -201,7 +219,6 @@ bool platform_commit_output()
     if (rename(temporary_path, target_path) != 0)
         return false;
     temporary_path[0] = '\0';
-    sync_directory_of(target_path);
     return true;
 }
 

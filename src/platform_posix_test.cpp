@@ -166,6 +166,13 @@ TEST_F(PosixPlatform, DeviceIsWrittenInPlace)
     EXPECT_EQ(names(), std::set<std::string>{"KEYS.MAC"});
 }
 
+TEST_F(PosixPlatform, PipeWithoutReaderIsAFailureNotAWait)
+{
+    ASSERT_EQ(mkfifo("KEYS.MAC", 0644), 0);
+    EXPECT_FALSE(platform_create_output("KEYS.MAC"));
+    EXPECT_EQ(names(), std::set<std::string>{"KEYS.MAC"});
+}
+
 TEST_F(PosixPlatform, FullDeviceFailsTheWrite)
 {
     ASSERT_EQ(symlink("/dev/full", "KEYS.MAC"), 0);
