@@ -473,10 +473,14 @@ def notes(results):
         "(tunables), so the instruction counts of both grow with it, and the ratio holds "
         "for an environment about as large as the one here. keycomp's own work on the "
         "largest input is about {:,} instructions beyond the floor's ({:.1f} per input "
-        "byte): {:,} in reading the lines (ordinary characters a machine word at a time), "
-        "{:,} in looking up the 50 key names (the table searched row by row). With an "
-        "empty environment the floor shrinks to {:,} instructions and the ratio becomes "
-        "{:.2f}: there that work is what stands in the way of 3 times the floor.".format(
+        "byte): {:,} in reading the lines (byte by byte: the text rules look at every "
+        "character), {:,} in looking up the 50 key names (the table searched row by row). "
+        "That work is what stands in the way of 3 times the floor. A reader that takes "
+        "ordinary characters a machine word at a time was measured at 122,070 "
+        "instructions (2.82 times the floor here, 5.52 with an empty environment), but it "
+        "makes KEYCOMP.COM, built from the same core, 4,268 bytes, over its target of "
+        "4,096; the plain reader is kept. With an empty environment the floor shrinks to "
+        "{:,} instructions and the ratio becomes {:.2f}.".format(
             extra, extra / f["input bytes"], own.get("read_line", 0),
             own.get("find_key_code", 0), fl["instructions empty env"],
             ratio(k["instructions empty env"], fl["instructions empty env"])),

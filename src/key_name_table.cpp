@@ -99,14 +99,7 @@ static unsigned name_length(const char *name)
 
 keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
 {
-    if (length == 0)
-        return 0;
-    // Most rows differ already in the first character. Setting bit 5 folds
-    // A to Z and some other pairs: it only passes rows to the exact test.
-    const char first = static_cast<char>(word[0] | 0x20);
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        if (static_cast<char>(row->name[0] | 0x20) != first)
-            continue;
         if (!same_word(word, length, row->name, name_length(row->name)))
             continue;
         switch (mod) {

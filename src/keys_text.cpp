@@ -2,8 +2,6 @@
 
 #include "platform.h"
 
-constexpr int end_of_input = -1; // end of the file, or a Ctrl-Z
-constexpr int input_failed = -2;
 constexpr unsigned char ctrl_z = 26;
 
 // Raw bytes of KEYS.TXT in large reads: the largest file that compiles
@@ -26,8 +24,8 @@ void begin_reading()
     line_number = 0;
 }
 
-// Refills the empty buffer: false at the end of the input or on a failed
-// read.
+// Refills the buffer once all of it has been taken: false at the end of
+// the input or on a failed read.
 static bool refill()
 {
     if (input_ended || read_failed)
@@ -44,88 +42,6 @@ static bool refill()
     return got > 0;
 }
 
-// The next byte without taking it, end_of_input or input_failed.
-static inline int peek_byte()
-{
-    if (input_position == input_filled && !refill())
-        return read_failed ? input_failed : end_of_input;
-    if (input_buffer[input_position] == ctrl_z) {
-        input_ended = true;
-        input_filled = input_position;
-        return end_of_input;
-    }
-    return input_buffer[input_position];
-}
-
-// Ordinary characters are copied a machine word at a time; single bytes are
-// looked at only around the control characters (below a blank: line feed,
-// carriage return, Ctrl-Z, NUL, tab and the rest), which the text rules are
-// about. Words are loaded as they lie in memory, least significant byte
-// first, so the lowest marked byte is the first in the text.
-typedef unsigned long input_word;
-constexpr input_word low_bytes = ~input_word{0} / 255; // 0x01 in every byte
-constexpr input_word high_bits = low_bytes * 0x80;
-
-// Marks the high bit of bytes below a blank (0x20). A byte above a marked
-// one may be marked falsely; the lowest mark is always right, and no byte
-// is marked when there is none below a blank.
-static input_word control_bytes(input_word w)
-{
-    return (w - low_bytes * 0x20) & ~w & high_bits;
-}
-
-// Copies the run of ordinary characters at the read position into `line`
-// from `used` on, stopping before the first control character, at the end
-// of the bytes at hand, or where the line would outgrow max_line_length.
-// Returns the number copied; all else is left to next_char.
-static unsigned copy_ordinary(char *line, unsigned used)
-{
-    unsigned limit = input_filled - input_position;
-    if (limit > max_line_length - used)
-        limit = max_line_length - used;
-    const unsigned char *from = input_buffer + input_position;
-    char *to = line + used;
-    unsigned copied = 0;
-    for (; limit - copied >= sizeof(input_word); copied += sizeof(input_word)) {
-        input_word w;
-        __builtin_memcpy(&w, from + copied, sizeof w);
-        // The line has room for the whole word; bytes past the first
-        // control character are overwritten later or lie past its end.
-        __builtin_memcpy(to + copied, &w, sizeof w);
-        input_word marks = control_bytes(w);
-        if (marks != 0) {
-            copied += static_cast<unsigned>(__builtin_ctzl(marks)) / 8;
-            break;
-        }
-    }
-    // The last few before the limit, one by one.
-    while (copied < limit && from[copied] >= 0x20) {
-        to[copied] = static_cast<char>(from[copied]);
-        copied++;
-    }
-    input_position += copied;
-    return copied;
-}
-
-// The next character of the text: CR LF comes out as LF.
-static int next_char()
-{
-    int c = peek_byte();
-    if (c < 0)
-        return c;
-    input_position++;
-    if (c == '\r') {
-        int after = peek_byte();
-        if (after == input_failed)
-            return input_failed;
-        if (after == '\n') {
-            input_position++;
-            return '\n';
-        }
-    }
-    return c;
-}
-
 line_status read_line(char *line, unsigned *length)
 {
     unsigned used = 0;
@@ -135,23 +51,59 @@ line_status read_line(char *line, unsigned *length)
     if (end_of_file)
         return line_end_of_file;
     line_number++;
+    // The read position and the end of the bytes at hand stay in locals
+    // while characters are taken; a refill starts both anew.
+    unsigned position = input_position;
+    unsigned filled = input_filled;
     for (;;) {
-        used += copy_ordinary(line, used);
-        int c = next_char();
-        if (c == input_failed)
-            return line_read_error;
-        if (c == end_of_input) {
-            end_of_file = true;
-            return line_end_of_file;
+        if (position == filled) {
+            if (!refill()) {
+                if (read_failed)
+                    return line_read_error;
+                end_of_file = true;
+                return line_end_of_file;
+            }
+            position = 0;
+            filled = input_filled;
         }
-        if (c == '\n')
-            break;
-        if (used == max_line_length)
+        unsigned char c = input_buffer[position++];
+        // Only a few characters below the blank are about the text rules;
+        // every other one is part of the line.
+        if (c < ' ') {
+            if (c == '\n')
+                break;
+            if (c == ctrl_z) {
+                // The end of the file: nothing after it is read.
+                input_ended = true;
+                end_of_file = true;
+                return line_end_of_file;
+            }
+            if (c == '\r') {
+                // CR LF is one line feed; its LF may come only with the
+                // next read.
+                if (position == filled) {
+                    if (refill()) {
+                        position = 0;
+                        filled = input_filled;
+                    } else if (read_failed) {
+                        return line_read_error;
+                    }
+                }
+                if (position < filled && input_buffer[position] == '\n') {
+                    position++;
+                    break;
+                }
+            }
+            if (c == 0)
+                nul_seen = true;
+        }
+        if (used == max_line_length) {
+            input_position = position;
             return line_too_long;
-        if (c == 0)
-            nul_seen = true;
+        }
         line[used++] = static_cast<char>(c);
     }
+    input_position = position;
     line[used] = '\0';
     *length = used;
     return nul_seen ? line_nul_byte : line_read;

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"L:a", "EOF"}}),
     [](const testing::TestParamInfo<text_case> &info) { return test_name(info.param.what); });
 
-// Ordinary characters are taken many at a time; each byte that the rules
+// Ordinary characters take a path of their own; each byte that the rules
 // are about must still be seen wherever it stands among them, also where a
 // read ends next to it.
 TEST(TextRules, SpecialBytesAnywhereInALongLine)
@@ -138,7 +138,7 @@ TEST(TextRules, SpecialBytesAnywhereInALongLine)
         }
 }
 
-// The limit of a line holds wherever the word-sized steps end.
+// The limit of a line holds wherever the line starts in the buffer.
 TEST(TextRules, LineLimitAtEveryAlignment)
 {
     for (unsigned lead = 0; lead < 9; lead++) {
