@@ -146,7 +146,10 @@ bool platform_create_output(const char *name)
     }
     if (create_temporary(exists ? (st.st_mode & 07777) : new_file_mode()))
         return true;
-    if (!exists)
+    // Only a directory whose permissions refuse a new file is written
+    // around. On a full disk or a failing device, emptying the old file
+    // first would lose it.
+    if (!exists || (errno != EACCES && errno != EPERM))
         return false;
     // The directory takes no new file, but the file itself can be written.
     output_fd = open(target_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
