@@ -19,12 +19,12 @@ const std::string done = "Processing complete!";
 
 [[noreturn]] void finding(const char *what, const std::string &detail)
 {
-    fprintf(stderr, "keys_txt_fuzzer: %s\n", what);
+    (void)fprintf(stderr, "keys_txt_fuzzer: %s\n", what);
     if (!detail.empty()) {
-        fprintf(stderr, "  [");
+        (void)fprintf(stderr, "  [");
         for (unsigned char c : detail.substr(0, 200))
-            fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", c);
-        fprintf(stderr, "]\n");
+            (void)fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", c);
+        (void)fprintf(stderr, "]\n");
     }
     abort();
 }
@@ -72,7 +72,7 @@ const char *text_fault(const std::string &text)
     return nullptr;
 }
 
-}
+} // namespace
 
 // What every KEYS.MAC must be, whatever KEYS.TXT held: N entries of
 // nonzero key codes that the key name table knows, the 16-bit 0 at 4*N,
@@ -121,16 +121,15 @@ const char *macro_file_fault(const std::string &mac)
 namespace {
 
 // "<what> at KEYS.TXT line <n><tail>", with n a line of the input.
-bool is_limit_message(const std::string &message, const std::string &what,
-                      const std::string &tail, size_t lines)
+bool is_limit_message(const std::string &message, const std::string &what, const std::string &tail,
+                      size_t lines)
 {
     std::string head = what + " at KEYS.TXT line ";
     if (message.compare(0, head.size(), head) != 0 || message.size() < head.size() + tail.size())
         return false;
     if (message.compare(message.size() - tail.size(), tail.size(), tail) != 0)
         return false;
-    std::string number =
-        message.substr(head.size(), message.size() - head.size() - tail.size());
+    std::string number = message.substr(head.size(), message.size() - head.size() - tail.size());
     if (number.empty() || number.size() > 10 || number[0] == '0')
         return false;
     unsigned long long n = 0;
@@ -165,7 +164,8 @@ bool is_known_failure(const std::string &input, const std::string &err)
     }
     size_t lines = 1;
     for (char c : input)
-        lines += c == '\n';
+        if (c == '\n')
+            lines++;
     return is_limit_message(message, "Too many definitions", " (at most 50)", lines) ||
            is_limit_message(message, "Keystroke buffer full", " (at most 16384 bytes of text)",
                             lines) ||
@@ -202,11 +202,11 @@ void check_run(const std::string &input, const memory_result &r)
 
 bool same_run(const memory_result &a, const memory_result &b)
 {
-    return a.status == b.status && a.out == b.out && a.err == b.err &&
-           a.committed == b.committed && a.output == b.output;
+    return a.status == b.status && a.out == b.out && a.err == b.err && a.committed == b.committed &&
+           a.output == b.output;
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -103,7 +103,7 @@ static mode_t new_file_mode()
 
 static bool create_temporary(mode_t mode)
 {
-    snprintf(temporary_path, sizeof temporary_path, "%s.new-XXXXXX", target_path);
+    (void)snprintf(temporary_path, sizeof temporary_path, "%s.new-XXXXXX", target_path);
     int fd = mkstemp(temporary_path);
     if (fd < 0) {
         temporary_path[0] = '\0';
@@ -122,7 +122,7 @@ bool platform_create_output(const char *name)
     temporary_path[0] = '\0';
     // A write beyond the file-size limit must fail and be reported, not end
     // the process with the temporary file left behind.
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
     if (!resolve_target(name))
         return false;
     struct stat st;

@@ -60,7 +60,7 @@ __attribute__((constructor)) void start()
 void name_fd(int fd, const char *name)
 {
     if (fd >= 0 && fd < max_fds)
-        snprintf(fd_names[fd], sizeof fd_names[fd], "%s", name);
+        (void)snprintf(fd_names[fd], sizeof fd_names[fd], "%s", name);
 }
 
 const char *fd_name(int fd)
@@ -96,14 +96,17 @@ template <typename F> F next(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-}
+} // namespace
 
+// The definitions replace the C library's, whose declarations name the
+// parameters differently.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int open(const char *path, int flags, ...)
 {
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
         va_list args;
         va_start(args, flags);
         mode = static_cast<mode_t>(va_arg(args, int));
@@ -147,7 +150,7 @@ ssize_t write(int fd, const void *bytes, size_t size)
 int close(int fd)
 {
     char name[256];
-    snprintf(name, sizeof name, "%s", fd_name(fd));
+    (void)snprintf(name, sizeof name, "%s", fd_name(fd));
     if (fd >= 0 && fd < max_fds)
         fd_names[fd][0] = '\0';
     static auto real = next<int (*)(int)>("close");
@@ -238,7 +241,7 @@ int fsync(int fd)
 int rename(const char *from, const char *to)
 {
     char what[600];
-    snprintf(what, sizeof what, "%s %s", from, to);
+    (void)snprintf(what, sizeof what, "%s %s", from, to);
     if (begin("rename", what)) {
         errno = fail_errno;
         return -1;
@@ -261,3 +264,4 @@ int unlink(const char *path)
     return result;
 }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
