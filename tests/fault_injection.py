@@ -8,7 +8,9 @@ where the program does not examine the call (closing the input, syncing the
 directory, printing the completion message), with the complete new
 KEYS.MAC. A second pass kills the process right after each call k: KEYS.MAC
 is then the old file or the complete new one, and the next run, with
-whatever the killed one left behind, compiles as usual.
+whatever the killed one left behind, compiles as usual. A third pass
+interrupts each call that the program restarts after a signal (EINTR): the
+run must complete as if nothing had happened.
 
 usage: fault_injection.py PROGRAM INTERPOSER
 """
@@ -51,6 +53,11 @@ OUTCOMES = {
     ("close", "directory"): COMPLETES,
     ("write", "stdout"): COMPLETES,
 }
+
+
+# The calls the program restarts when a signal interrupts them.
+RESTARTED = {("open", "input"), ("read", "input"), ("write", "temporary"), ("write", "stdout")}
+EINTR = 4
 
 
 def role(name):
@@ -121,23 +128,27 @@ def state(directory):
     return content, sorted(os.listdir(directory))
 
 
-def check_failed_call(program, interposer, scenario, k, expected_calls):
+def check_failed_call(program, interposer, scenario, k, expected_calls, interrupted=False):
     directory = host_run.scratch_directory()
     log = os.path.join(host_run.scratch_directory(), "log")
     try:
         scenario.prepare(directory)
-        status, out, err = run(program, interposer, directory, log, FAIL_AT=k)
+        settings = {"FAIL_AT": k}
+        if interrupted:
+            settings["FAIL_ERRNO"] = EINTR
+        status, out, err = run(program, interposer, directory, log, **settings)
         calls, failed = read_log(log)
         mac, names = state(directory)
         call = expected_calls[k - 1]
         problems = []
         if failed != k or calls[:k] != expected_calls[:k]:
             problems.append("the run did not make the same calls up to call %d" % k)
-        outcome = OUTCOMES.get(call)
+        outcome = COMPLETES if interrupted else OUTCOMES.get(call)
         if outcome is None:
             problems.append("no outcome known for %s of %s" % call)
         elif outcome == COMPLETES:
-            stdout = b"" if call == ("write", "stdout") else table.DONE.encode()
+            lost = call == ("write", "stdout") and not interrupted
+            stdout = b"" if lost else table.DONE.encode()
             if (status, out, err) != (0, stdout, b""):
                 problems.append("status %d, stdout %r, stderr %r; expected a completed run"
                                 % (status, out, err))
@@ -224,6 +235,10 @@ def main():
                          check_failed_call(program, interposer, scenario, k, calls))
             report.check(name + ", then SIGKILL",
                          check_killed_after(program, interposer, scenario, k))
+            if calls[k - 1] in RESTARTED:
+                report.check(name + " is interrupted",
+                             check_failed_call(program, interposer, scenario, k, calls,
+                                               interrupted=True))
     return report.finish()
 
 
