@@ -1,7 +1,8 @@
 """Benchmark: keycomp on huge and odd KEYS.TXT files. For each input it
 reports the result, the wall-clock time and the peak memory (maximum
-resident set size, from /usr/bin/time -v), next to a run on a small
-ordinary file. A report, not a test: nothing here passes or fails.
+resident set size, from /usr/bin/time -v, and, where valgrind is there, the
+peak of the heap from massif), next to a run on a small ordinary file. A
+report, not a test: nothing here passes or fails.
 
 usage: huge_inputs.py PROGRAM [REPORT]   (REPORT defaults to standard output)
 
@@ -68,9 +69,24 @@ def measure(program, keys_txt):
         mac = os.path.join(directory, "KEYS.MAC")
         size = os.path.getsize(mac) if os.path.exists(mac) else None
         status = re.search(r"Exit status: (\d+)", err).group(1)
-        return status, result, size, wall_seconds, rss
+        return status, result, size, wall_seconds, rss, peak_heap(program, directory)
     finally:
         shutil.rmtree(directory)
+
+
+def peak_heap(program, directory):
+    """The most heap memory in use at any time, in bytes; None without
+    valgrind."""
+    if shutil.which("valgrind") is None:
+        return None
+    out = os.path.join(directory, "massif.out")
+    subprocess.run(["valgrind", "--tool=massif", "--massif-out-file=" + out, program],
+                   cwd=directory, capture_output=True, stdin=subprocess.DEVNULL)
+    try:
+        with open(out) as f:
+            return max(int(n) for n in re.findall(r"mem_heap_B=(\d+)", f.read()))
+    except (OSError, ValueError):
+        return None
 
 
 def main():
@@ -78,13 +94,15 @@ def main():
         sys.exit("needs /usr/bin/time (Debian package time)")
     program = os.path.abspath(sys.argv[1])
     lines = ["keycomp on huge and odd inputs: %s" % program, ""]
-    lines.append("%-44s %6s %8s %8s  %s" % ("KEYS.TXT", "status", "time s", "peak KB",
-                                          "result (KEYS.MAC bytes)"))
+    lines.append("%-44s %6s %7s %8s %7s  %s" % ("KEYS.TXT", "status", "time s", "peak KB",
+                                                "heap B", "result (KEYS.MAC bytes)"))
     for name, make in INPUTS:
         keys_txt = make()
-        status, result, size, wall, rss = measure(program, keys_txt)
+        status, result, size, wall, rss, heap = measure(program, keys_txt)
         written = "" if size is None else " (%d)" % size
-        lines.append("%-44s %6s %8.2f %8d  %s%s" % (name, status, wall, rss, result, written))
+        heap = "-" if heap is None else str(heap)
+        lines.append("%-44s %6s %7.2f %8d %7s  %s%s" % (name, status, wall, rss, heap, result,
+                                                       written))
         print(lines[-1], file=sys.stderr)
     report = "\n".join(lines) + "\n"
     if len(sys.argv) > 2:
