@@ -101,8 +101,10 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
         const key_name_entry &e = key_name_table[row];
         EXPECT_NE(e.plain_code, 0) << e.name;
         EXPECT_NE(e.shift_code, 0) << e.name;
-        ctrl_zero += e.ctrl_code == 0;
-        alt_zero += e.alt_code == 0;
+        if (e.ctrl_code == 0)
+            ctrl_zero++;
+        if (e.alt_code == 0)
+            alt_zero++;
         if (row > 0) {
             EXPECT_GT(e.plain_code >> 8, key_name_table[row - 1].plain_code >> 8) << e.name;
         }

@@ -168,6 +168,8 @@ TEST(TextRules, EndOfFileStaysOnceRaised)
     int reads = result.reads;
     EXPECT_EQ(read_line(line, &length), line_end_of_file);
     EXPECT_EQ(read_line(line, &length), line_end_of_file);
+    // read_line counts into result through the platform, out of sight.
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(result.reads, reads) << "the input is not read again after its end";
 }
 

@@ -159,7 +159,7 @@ bool platform_create_output(const char *name)
     temporary_path[0] = '\0';
     // A write beyond the file-size limit must fail and be reported, not end
     // the process with the temporary file left behind.
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
     struct stat st;
     bool exists;
     if (!find_target(name, &st, &exists))
@@ -184,7 +184,10 @@ bool platform_create_output(const char *name)
     }
     if (create_temporary(exists ? &st : nullptr))
         return true;
-    if (!exists)
+    // Only a directory whose permissions refuse a new file is written
+    // around. On a full disk or a failing device, emptying the old file
+    // first would lose it.
+    if (!exists || (errno != EACCES && errno != EPERM))
         return false;
     // The directory takes no new file, but the file itself can be written.
     output_fd = open(target_path, O_WRONLY | O_TRUNC | O_CLOEXEC);

@@ -164,6 +164,17 @@ CASES = [
           "Line too long at KEYS.TXT line 2 (more than 253 characters)"),
     fails("a NUL byte", b"F1\r\nab\x00c\r\n}\r\n", "NUL byte at KEYS.TXT line 2"),
 
+    # Odd and large inputs.
+    fails("a line of 1 MB", b"F1\r\n" + b"x" * (1024 * 1024) + b"\r\n}\r\n",
+          "Line too long at KEYS.TXT line 2 (more than 253 characters)"),
+    ok("only Ctrl-Z", b"\x1a" * 4096, MARKER, old_mac=OLD),
+    fails("only CR", b"\r" * 4096, "Line too long at KEYS.TXT line 1 (more than 253 characters)"),
+    ok("a few CR and no line feed", b"\r" * 100, MARKER, old_mac=OLD),
+    fails("only NUL", b"\x00" * 4096,
+          "Line too long at KEYS.TXT line 1 (more than 253 characters)"),
+    ok("a few NUL and no line feed", b"\x00" * 100, MARKER, old_mac=OLD),
+    fails("every byte value in turn", bytes(range(256)) * 64, "NUL byte at KEYS.TXT line 1"),
+
     # KEYS.MAC that cannot be written.
     fails("read-only KEYS.MAC", crlf("F1\nx\n}\n"), "Write error on KEYS.MAC", mac_read_only=True),
     fails("read-only KEYS.MAC and no definition", b"", "Write error on KEYS.MAC",

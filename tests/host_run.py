@@ -42,11 +42,12 @@ def give_to_unprivileged(directory):
     return user.pw_uid, user.pw_gid
 
 
-def run(program, directory, args=(), unprivileged=False, before=None):
+def run(program, directory, args=(), unprivileged=False, before=None, env=None):
     """Runs the program in `directory`; returns (status, stdout, stderr) with
     the output as bytes. `unprivileged` drops root for the run; the program
     is then copied into the directory's parent so that the user can reach
-    it. `before` runs in the child before the program starts."""
+    it. `before` runs in the child before the program starts; `env` replaces
+    the environment."""
     ids = None
     if unprivileged and running_as_root():
         ids = give_to_unprivileged(directory)
@@ -65,7 +66,7 @@ def run(program, directory, args=(), unprivileged=False, before=None):
 
     try:
         done = subprocess.run([program, *args], cwd=directory, stdin=subprocess.DEVNULL,
-                              capture_output=True, preexec_fn=child, timeout=60)
+                              capture_output=True, preexec_fn=child, timeout=60, env=env)
     finally:
         if ids is not None:
             shutil.rmtree(os.path.dirname(program), ignore_errors=True)

@@ -27,7 +27,8 @@ memory_result run_compiler(const memory_setup &s)
 {
     memory_result r;
     use_memory_platform(s, r);
-    if (setjmp(run_ended) == 0)
+    // platform_exit does not return: it comes back here.
+    if (setjmp(run_ended) == 0) // NOLINT(cert-err52-cpp)
         r.status = compile_keys();
     r.input_open_at_end = input_open;
     r.output_open_at_end = output_open;
@@ -42,7 +43,7 @@ unsigned char *platform_reserve_block(unsigned size)
     return block;
 }
 
-bool platform_open_input(const char *)
+bool platform_open_input(const char * /*name*/)
 {
     input_open = setup->input_exists;
     return input_open;
@@ -69,7 +70,7 @@ void platform_close_input()
     input_open = false;
 }
 
-bool platform_create_output(const char *)
+bool platform_create_output(const char * /*name*/)
 {
     if (setup->create_fails)
         return false;
@@ -109,5 +110,5 @@ void platform_print(console_stream stream, const char *text, unsigned length)
 void platform_exit(int status)
 {
     result->status = status;
-    std::longjmp(run_ended, 1);
+    std::longjmp(run_ended, 1); // NOLINT(cert-err52-cpp)
 }

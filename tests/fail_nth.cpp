@@ -1,0 +1,291 @@
+// Loaded into keycomp with LD_PRELOAD: counts the system calls the program
+// makes through the C library (open, read, close, write, fstat, stat,
+// lstat, faccessat, readlink, mkstemp, fchmod, fsync, rename, unlink) and can make the k-th
+// of them fail, or kill the process right after it.
+//
+//   KEYCOMP_OP_LOG=path     one line per call: number, call, file it concerns,
+//                           and "failed" for the one made to fail
+//   KEYCOMP_FAIL_AT=k       call k (from 1) fails with errno KEYCOMP_FAIL_ERRNO
+//                           (a number; EIO by default) and does nothing
+//   KEYCOMP_KILL_AT=k       the process gets SIGKILL right after call k
+//
+// Counting begins when the library is loaded, before main.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+long operation_count;
+long fail_at;
+long kill_at;
+int fail_errno = EIO;
+int log_fd = -1;
+bool ready;
+
+// The file each descriptor refers to, for the log.
+constexpr int max_fds = 64;
+char fd_names[max_fds][256];
+
+long number_from(const char *name)
+{
+    const char *value = getenv(name);
+    return value == nullptr ? 0 : strtol(value, nullptr, 10);
+}
+
+__attribute__((constructor)) void start()
+{
+    fail_at = number_from("KEYCOMP_FAIL_AT");
+    kill_at = number_from("KEYCOMP_KILL_AT");
+    if (getenv("KEYCOMP_FAIL_ERRNO") != nullptr)
+        fail_errno = static_cast<int>(number_from("KEYCOMP_FAIL_ERRNO"));
+    const char *log = getenv("KEYCOMP_OP_LOG");
+    if (log != nullptr)
+        log_fd = static_cast<int>(
+            syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    strcpy(fd_names[0], "<stdin>");
+    strcpy(fd_names[1], "<stdout>");
+    strcpy(fd_names[2], "<stderr>");
+    ready = true;
+}
+
+void name_fd(int fd, const char *name)
+{
+    if (fd >= 0 && fd < max_fds)
+        (void)snprintf(fd_names[fd], sizeof fd_names[fd], "%s", name);
+}
+
+const char *fd_name(int fd)
+{
+    return fd >= 0 && fd < max_fds && fd_names[fd][0] != '\0' ? fd_names[fd] : "?";
+}
+
+// Counts one call; true when it is to fail.
+bool begin(const char *call, const char *what)
+{
+    if (!ready)
+        return false;
+    operation_count++;
+    bool fail = operation_count == fail_at;
+    if (log_fd >= 0) {
+        char line[600];
+        int length = snprintf(line, sizeof line, "%ld %s %s%s\n", operation_count, call, what,
+                              fail ? " failed" : "");
+        if (length > 0)
+            syscall(SYS_write, log_fd, line, static_cast<size_t>(length));
+    }
+    return fail;
+}
+
+void end()
+{
+    if (ready && operation_count == kill_at)
+        syscall(SYS_kill, syscall(SYS_getpid), SIGKILL);
+}
+
+template <typename F> F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// The definitions replace the C library's, whose declarations name the
+// parameters differently.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
+extern "C" {
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if (begin("open", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(const char *, int, ...)>("open");
+    int fd = real(path, flags, mode);
+    name_fd(fd, path);
+    end();
+    return fd;
+}
+
+ssize_t read(int fd, void *buffer, size_t size)
+{
+    if (begin("read", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+    ssize_t got = real(fd, buffer, size);
+    end();
+    return got;
+}
+
+ssize_t write(int fd, const void *bytes, size_t size)
+{
+    if (begin("write", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+    ssize_t put = real(fd, bytes, size);
+    end();
+    return put;
+}
+
+int close(int fd)
+{
+    char name[256];
+    (void)snprintf(name, sizeof name, "%s", fd_name(fd));
+    if (fd >= 0 && fd < max_fds)
+        fd_names[fd][0] = '\0';
+    static auto real = next<int (*)(int)>("close");
+    if (begin("close", name)) {
+        // The descriptor is gone whatever close reports, as on Linux.
+        real(fd);
+        errno = fail_errno;
+        return -1;
+    }
+    int result = real(fd);
+    end();
+    return result;
+}
+
+int fstat(int fd, struct stat *st)
+{
+    if (begin("fstat", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, struct stat *)>("fstat");
+    int result = real(fd, st);
+    end();
+    return result;
+}
+
+int stat(const char *path, struct stat *st)
+{
+    if (begin("stat", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(const char *, struct stat *)>("stat");
+    int result = real(path, st);
+    end();
+    return result;
+}
+
+int lstat(const char *path, struct stat *st)
+{
+    if (begin("lstat", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(const char *, struct stat *)>("lstat");
+    int result = real(path, st);
+    end();
+    return result;
+}
+
+int faccessat(int directory, const char *path, int mode, int flags)
+{
+    if (begin("faccessat", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, const char *, int, int)>("faccessat");
+    int result = real(directory, path, mode, flags);
+    end();
+    return result;
+}
+
+ssize_t readlink(const char *path, char *buffer, size_t size)
+{
+    if (begin("readlink", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    ssize_t got = real(path, buffer, size);
+    end();
+    return got;
+}
+
+int mkstemp(char *pattern)
+{
+    if (begin("mkstemp", pattern)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(char *)>("mkstemp");
+    int fd = real(pattern);
+    name_fd(fd, pattern);
+    end();
+    return fd;
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    if (begin("fchmod", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, mode_t)>("fchmod");
+    int result = real(fd, mode);
+    end();
+    return result;
+}
+
+int fsync(int fd)
+{
+    if (begin("fsync", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int)>("fsync");
+    int result = real(fd);
+    end();
+    return result;
+}
+
+int rename(const char *from, const char *to)
+{
+    char what[600];
+    (void)snprintf(what, sizeof what, "%s %s", from, to);
+    if (begin("rename", what)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(const char *, const char *)>("rename");
+    int result = real(from, to);
+    end();
+    return result;
+}
+
+int unlink(const char *path)
+{
+    if (begin("unlink", path)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(const char *)>("unlink");
+    int result = real(path);
+    end();
+    return result;
+}
+}
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
