@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the compiler as the contents of KEYS.TXT, in
 // memory, and checks what every run must give: on success a KEYS.MAC that
-// holds to its layout, on failure one of the known messages and no
+// holds to its layout and that the reader writes back as a KEYS.TXT that
+// compiles to the same bytes, on failure one of the known messages and no
 // KEYS.MAC. Any departure aborts, and the fuzzer keeps the input.
 #include <stddef.h>
 #include <stdint.h>
@@ -11,6 +12,8 @@
 
 #include "../src/key_codes.h"
 #include "../src/key_name_table.h"
+#include "../src/macro_check.h"
+#include "../src/macro_dump.h"
 #include "../tests/memory_platform.h"
 
 namespace {
@@ -206,6 +209,30 @@ bool same_run(const memory_result &a, const memory_result &b)
            a.output == b.output;
 }
 
+void append_to_string(void *context, const char *bytes, unsigned length)
+{
+    static_cast<std::string *>(context)->append(bytes, length);
+}
+
+// Every KEYS.MAC the compiler writes is one that the reader accepts and can
+// write back as a KEYS.TXT, and that KEYS.TXT compiles to the same bytes.
+void check_round_trip(const std::string &mac)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(mac.data());
+    macro_layout layout;
+    macro_fault fault;
+    if (!check_macro_file(bytes, static_cast<uint32_t>(mac.size()), &layout, &fault))
+        finding("the reader refuses a KEYS.MAC the compiler wrote", mac);
+    if (!check_keys_text_form(layout, &fault))
+        finding("a KEYS.MAC the compiler wrote cannot be written as KEYS.TXT", mac);
+    memory_setup again;
+    text_sink sink{append_to_string, &again.input};
+    sink_keys_text(sink, layout);
+    memory_result r = run_compiler(again);
+    if (r.status != 0 || r.output != mac)
+        finding("the written-back KEYS.TXT does not compile to the same bytes", again.input);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -220,5 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setup.read_size = 1 + static_cast<unsigned>(size % 7);
     if (!same_run(first, run_compiler(setup)))
         finding("reads of a few bytes gave a different result", setup.input);
+    if (first.status == 0)
+        check_round_trip(first.output);
     return 0;
 }
