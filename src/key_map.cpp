@@ -166,7 +166,7 @@ static void sink_legend(const text_sink &out, bool colour)
     sink_text(out, "(blank)  the key gives no code with that modifier\n");
 }
 
-static void count_bytes(void *context, const char *, unsigned length)
+static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
 {
     *static_cast<unsigned *>(context) += length;
 }

@@ -35,13 +35,13 @@ static unsigned char file_bytes[max_macro_file_size + 1];
 
 [[noreturn]] static void usage_error(const char *what, const char *argument)
 {
-    fprintf(stderr, "keydump: %s%s\n%s", what, argument, usage_text);
+    (void)fprintf(stderr, "keydump: %s%s\n%s", what, argument, usage_text);
     exit(2);
 }
 
 [[noreturn]] static void system_error(const char *name)
 {
-    fprintf(stderr, "keydump: %s: %s\n", name, strerror(errno));
+    (void)fprintf(stderr, "keydump: %s: %s\n", name, strerror(errno));
     exit(1);
 }
 
@@ -73,7 +73,9 @@ static uint32_t read_file(const char *path, const char *name)
 
 static void to_file(void *context, const char *bytes, unsigned length)
 {
-    fwrite(bytes, 1, length, static_cast<FILE *>(context));
+    // A failed write shows in the error state of the stream, which
+    // finish_output examines.
+    (void)fwrite(bytes, 1, length, static_cast<FILE *>(context));
 }
 
 // A message is built whole, so that it goes out in one write.
@@ -93,8 +95,8 @@ static void to_message(void *context, const char *bytes, unsigned length)
 // when standard output could not take it.
 static int finish_output()
 {
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "keydump: standard output: %s\n", strerror(errno));
+    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+        (void)fprintf(stderr, "keydump: standard output: %s\n", strerror(errno));
         return 1;
     }
     return 0;
@@ -113,12 +115,12 @@ int main(int argc, char **argv)
         if (arg[0] != '-' || arg[1] == '\0')
             break;
         if (strcmp(arg, "--help") == 0) {
-            fputs(usage_text, stdout);
-            fputs(help_text, stdout);
+            (void)fputs(usage_text, stdout);
+            (void)fputs(help_text, stdout);
             return finish_output();
         }
         if (strcmp(arg, "--version") == 0) {
-            fputs("keydump " KEYDUMP_VERSION "\n", stdout);
+            (void)fputs("keydump " KEYDUMP_VERSION "\n", stdout);
             return finish_output();
         }
         if (strcmp(arg, "--map") == 0)
@@ -145,13 +147,13 @@ int main(int argc, char **argv)
         sink_text(to_m, ": ");
         sink_fault(to_m, layout, fault);
         m.text[m.length++] = '\n'; // to_message keeps room for it
-        fwrite(m.text, 1, m.length, stderr);
+        (void)fwrite(m.text, 1, m.length, stderr);
         return 1;
     }
 
     text_sink out = {to_file, stdout};
     if (map)
-        sink_key_map(out, layout, isatty(STDOUT_FILENO) && getenv("NO_COLOR") == nullptr);
+        sink_key_map(out, layout, isatty(STDOUT_FILENO) != 0 && getenv("NO_COLOR") == nullptr);
     else
         sink_keys_text(out, layout);
     return finish_output();

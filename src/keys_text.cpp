@@ -42,6 +42,8 @@ static bool refill()
     return got > 0;
 }
 
+// The text rules in one place, as they read: one loop over the characters.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 line_status read_line(char *line, unsigned *length)
 {
     unsigned used = 0;

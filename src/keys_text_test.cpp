@@ -119,12 +119,16 @@ TEST(TextRules, SpecialBytesAnywhereInALongLine)
     };
     for (const special &sp : specials)
         for (unsigned at = 0; at < 20; at++) {
-            std::string before(at, 'x'), after(24 - at, 'y');
-            std::string input = before + sp.byte + after + "\r\n";
+            std::string before(at, 'x');
+            std::string after(24 - at, 'y');
+            std::string line = before;
+            line += sp.byte;
+            line += after;
+            std::string input = line + "\r\n";
             std::vector<std::string> want;
             std::string rule = sp.becomes;
             if (rule == "L:@")
-                want = {"L:" + before + sp.byte + after};
+                want = {"L:" + line};
             else if (rule == "L:|L:")
                 want = {"L:" + before, "L:" + after};
             else if (rule == "NUL 1")
@@ -143,7 +147,8 @@ TEST(TextRules, LineLimitAtEveryAlignment)
 {
     for (unsigned lead = 0; lead < 9; lead++) {
         std::string lines = std::string(lead, '\n');
-        std::vector<std::string> fits(lead, "L:"), too_long(lead, "L:");
+        std::vector<std::string> fits(lead, "L:");
+        std::vector<std::string> too_long(lead, "L:");
         fits.push_back("L:" + long_line);
         fits.push_back("EOF");
         too_long.push_back("TOO LONG " + std::to_string(lead + 1));

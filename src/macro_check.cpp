@@ -41,6 +41,8 @@ static bool code_in_table(keystroke_code code)
     return find_keystroke(code, &key, &mod);
 }
 
+// Every rule of the layout, in the order a reader meets them.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool check_macro_file(const unsigned char *bytes, uint32_t size, macro_layout *layout,
                       macro_fault *fault)
 {

@@ -90,7 +90,10 @@ TEST(MacroDump, EveryKeystrokeRoundTrips)
             keystroke_code code = column_code(*row, column_modifier[column]);
             if (code == 0)
                 continue;
-            std::string file = entry(code, 0) + end_marker + "x\r\n" + nul;
+            std::string file = entry(code, 0);
+            file += end_marker;
+            file += "x\r\n";
+            file += nul;
             EXPECT_EQ(compile(dump(file)), file) << row->name << " column " << column;
         }
     }
