@@ -6,6 +6,28 @@
 
 #include <stdint.h>
 
+// The DOS functions the programs use, as the value of AX (function in AH,
+// subfunction in AL).
+enum : uint16_t {
+    dos_create = 0x3C00,
+    dos_open_read = 0x3D00,
+    dos_close = 0x3E00,
+    dos_read = 0x3F00,
+    dos_write = 0x4000,
+    dos_delete = 0x4100,
+    dos_get_attributes = 0x4300,
+    dos_set_attributes = 0x4301,
+    dos_duplicate = 0x4500,
+    dos_force_duplicate = 0x4600,
+    dos_allocate = 0x4800,
+    dos_free = 0x4900,
+    dos_resize = 0x4A00,
+    dos_execute = 0x4B00,
+    dos_exit = 0x4C00,
+    dos_exit_status = 0x4D00,
+    dos_rename = 0x5600,
+};
+
 // Calls DOS function AH with AL, BX, CX and DX: AX on return, or -1 when
 // DOS reports a failure (carry set).
 int32_t dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx);

@@ -15,20 +15,6 @@
 namespace {
 
 enum : uint16_t {
-    dos_create = 0x3C00,
-    dos_open_read = 0x3D00,
-    dos_close = 0x3E00,
-    dos_read = 0x3F00,
-    dos_write = 0x4000,
-    dos_delete = 0x4100,
-    dos_get_attributes = 0x4300,
-    dos_allocate = 0x4800,
-    dos_resize = 0x4A00,
-    dos_exit = 0x4C00,
-    dos_rename = 0x5600,
-};
-
-enum : uint16_t {
     attribute_read_only = 0x01,
     attribute_directory = 0x10,
 };

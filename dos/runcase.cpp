@@ -16,20 +16,6 @@
 
 namespace {
 
-enum : uint16_t {
-    dos_create = 0x3C00,
-    dos_close = 0x3E00,
-    dos_write = 0x4000,
-    dos_set_attributes = 0x4301,
-    dos_duplicate = 0x4500,
-    dos_force_duplicate = 0x4600,
-    dos_allocate = 0x4800,
-    dos_free = 0x4900,
-    dos_resize = 0x4A00,
-    dos_execute = 0x4B00,
-    dos_exit_status = 0x4D00,
-};
-
 // The memory the program under test gets with /M and /F, in paragraphs: a
 // little more than it needs for itself, and less than that and 16 KB; with
 // /S, less than it needs for itself.
