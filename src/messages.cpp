@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "decimal.h"
 #include "keys_text.h"
 #include "platform.h"
 
@@ -29,14 +30,9 @@ void message_begin(const char *text)
 
 void message_add_number(uint32_t number)
 {
-    char digits[10];
-    unsigned count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        message_add_bytes(&digits[--count], 1);
+    char buffer[decimal_size];
+    const char *digits = format_decimal(number, buffer);
+    message_add_bytes(digits, static_cast<unsigned>(buffer + decimal_size - digits));
 }
 
 void message_stop()

@@ -1,5 +1,7 @@
 #include "text_sink.h"
 
+#include "decimal.h"
+
 unsigned text_length_of(const char *text)
 {
     unsigned length = 0;
@@ -38,16 +40,9 @@ void sink_repeat(const text_sink &out, char c, unsigned count)
 
 void sink_number(const text_sink &out, uint32_t number)
 {
-    char digits[10];
-    unsigned count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    char in_order[10];
-    for (unsigned i = 0; i < count; i++)
-        in_order[i] = digits[count - 1 - i];
-    out.write(out.context, in_order, count);
+    char buffer[decimal_size];
+    const char *digits = format_decimal(number, buffer);
+    out.write(out.context, digits, static_cast<unsigned>(buffer + decimal_size - digits));
 }
 
 void sink_hex16(const text_sink &out, uint16_t value)
