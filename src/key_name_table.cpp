@@ -3,8 +3,10 @@
 // Lock and Num Lock off). 0 where the service gives nothing.
 #include "key_name_table.h"
 
+// Aligned as its rows need and no wider: the table is read a row at a
+// time, and the padding of a wider alignment would be bytes of KEYCOMP.COM.
 // clang-format off
-const key_name_entry key_name_table[key_name_count + 1] = {
+alignas(key_name_entry) const key_name_entry key_name_table[key_name_count + 1] = {
     //  name          plain   shift   ctrl    alt
     {"Esc",       0x011B, 0x011B, 0x011B, 0x0000},
     {"1",         0x0231, 0x0221, 0x0000, 0x7800},
@@ -99,8 +101,14 @@ static unsigned name_length(const char *name)
 
 keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
 {
+    if (length == 0)
+        return 0;
+    // Most names differ from the word in their first character already:
+    // that is compared before the whole word.
+    char first = fold_case(word[0]);
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        if (!same_word(word, length, row->name, name_length(row->name)))
+        if (fold_case(row->name[0]) != first ||
+            !same_word(word, length, row->name, name_length(row->name)))
             continue;
         switch (mod) {
         case modifier_shift:
