@@ -18,9 +18,10 @@ set(CMAKE_RANLIB gcc-ranlib)
 # Nothing links without the linker script: the compiler checks compile only.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# The flags of a freestanding build come with the libraries
+# (keycomp_freestanding in src/CMakeLists.txt).
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2 \
--ffreestanding -fno-exceptions -fno-rtti -nostdinc++ \
 -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
 -ffunction-sections -fdata-sections -flto -malign-data=abi")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT}")

@@ -9,6 +9,7 @@ function(add_com_program name)
   set_source_files_properties(${dos_dir}/start.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
   add_executable(${name}.elf ${dos_dir}/start.cpp ${ARGN})
   target_include_directories(${name}.elf PRIVATE ${dos_dir}/..)
+  target_link_libraries(${name}.elf PRIVATE keycomp_freestanding)
   target_link_options(${name}.elf PRIVATE
     -nostdlib -static -no-pie
     -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
