@@ -1,0 +1,203 @@
+// The platform services on Windows, through the Win32 API alone: file
+// names are UTF-8 above this layer and wide below it.
+//
+// The output never leaves a broken file: the new content goes to a fresh
+// file beside the target, every write is checked, the file is flushed to
+// the disk and closed, and only then is it moved over the target in one
+// rename that replaces it. On any failure the new file is removed and the
+// target keeps its content. A target with the read-only attribute, a
+// directory of that name, or one that another program holds open so that
+// it cannot be written is never replaced.
+#include "platform.h"
+
+#include <windows.h>
+
+namespace {
+
+// The longest path the wide file calls take, its terminating NUL included.
+constexpr int path_capacity = 32768;
+// What the temporary name adds to the target's: ".new-" and six letters.
+constexpr int temporary_suffix = 11;
+
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+
+HANDLE output_handle = INVALID_HANDLE_VALUE;
+wchar_t target_path[path_capacity];
+wchar_t temporary_path[path_capacity];
+
+// The attributes a replaced file passes on to the new one; read-only
+// never does (such a file is not replaced).
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A UTF-8 name as the wide path of the file calls, leaving `spare`
+// characters free at its end. False for a name that is not UTF-8 or does
+// not fit.
+bool widen(const char *name, wchar_t *wide, int spare)
+{
+    int capacity = path_capacity - spare;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0;
+}
+
+// A fresh name beside the target: its name, ".new-" and six letters that
+// differ from run to run. Creating it with CREATE_NEW makes it safe whatever
+// the letters are; they only keep runs from meeting each other's files.
+void name_temporary(unsigned long long seed)
+{
+    static const wchar_t letters[] =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int length = lstrlenW(target_path);
+    CopyMemory(temporary_path, target_path, static_cast<SIZE_T>(length) * sizeof(wchar_t));
+    CopyMemory(temporary_path + length, L".new-", 5 * sizeof(wchar_t));
+    length += 5;
+    for (int i = 0; i < 6; i++) {
+        temporary_path[length++] = letters[seed % 62];
+        seed /= 62;
+    }
+    temporary_path[length] = L'\0';
+}
+
+bool create_temporary(DWORD attributes)
+{
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    unsigned long long seed =
+        static_cast<unsigned long long>(counter.QuadPart) * 1000000007u + GetCurrentProcessId();
+    for (int tries = 0; tries < 100; tries++) {
+        name_temporary(seed);
+        output_handle =
+            CreateFileW(temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (output_handle != INVALID_HANDLE_VALUE)
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+    }
+    temporary_path[0] = L'\0';
+    return false;
+}
+
+} // namespace
+
+unsigned char *platform_reserve_block(unsigned size)
+{
+    static unsigned char block[16384];
+    return size <= sizeof block ? block : nullptr;
+}
+
+bool platform_open_input(const char *name)
+{
+    wchar_t path[path_capacity];
+    if (!widen(name, path, 0))
+        return false;
+    // A directory cannot be opened this way (it needs backup semantics).
+    input_handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return input_handle != INVALID_HANDLE_VALUE;
+}
+
+int platform_read_input(unsigned char *buffer, unsigned size)
+{
+    DWORD got = 0;
+    if (!ReadFile(input_handle, buffer, size, &got, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return static_cast<int>(got);
+}
+
+void platform_close_input()
+{
+    CloseHandle(input_handle);
+    input_handle = INVALID_HANDLE_VALUE;
+}
+
+bool platform_create_output(const char *name)
+{
+    temporary_path[0] = L'\0';
+    if (!widen(name, target_path, temporary_suffix))
+        return false;
+    DWORD attributes = GetFileAttributesW(target_path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Only a target that is not there at all is made new; any other
+        // failure to look it up is a failure to write it.
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        return create_temporary(FILE_ATTRIBUTE_NORMAL);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return false;
+    // An existing file that cannot be written, or that another program
+    // holds open without sharing, is not replaced either. Opening it
+    // changes nothing in it.
+    HANDLE probe = CreateFileW(target_path, GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(probe);
+    DWORD kept = attributes & kept_attributes;
+    return create_temporary(kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool platform_write_output(const void *bytes, unsigned size)
+{
+    const char *next = static_cast<const char *>(bytes);
+    while (size > 0) {
+        DWORD put = 0;
+        if (!WriteFile(output_handle, next, size, &put, nullptr) || put == 0)
+            return false;
+        next += put;
+        size -= put;
+    }
+    return true;
+}
+
+bool platform_commit_output()
+{
+    bool ok = FlushFileBuffers(output_handle) != 0;
+    if (CloseHandle(output_handle) == 0)
+        ok = false;
+    output_handle = INVALID_HANDLE_VALUE;
+    // One rename that replaces the target, so that there is never a moment
+    // without it; it returns once the rename is on the disk.
+    if (!ok || MoveFileExW(temporary_path, target_path,
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+        return false;
+    temporary_path[0] = L'\0';
+    return true;
+}
+
+void platform_discard_output()
+{
+    if (output_handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(output_handle);
+        output_handle = INVALID_HANDLE_VALUE;
+    }
+    if (temporary_path[0] != L'\0') {
+        DeleteFileW(temporary_path);
+        temporary_path[0] = L'\0';
+    }
+}
+
+void platform_print(console_stream stream, const char *text, unsigned length)
+{
+    // Each line feed goes out as CR LF, in as few writes as the text has
+    // lines.
+    HANDLE handle = GetStdHandle(stream == standard_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD put = 0;
+    unsigned start = 0;
+    for (unsigned i = 0; i <= length; i++) {
+        if (i < length && text[i] != '\n')
+            continue;
+        if (i > start && !WriteFile(handle, text + start, i - start, &put, nullptr))
+            return;
+        if (i < length && !WriteFile(handle, "\r\n", 2, &put, nullptr))
+            return;
+        start = i + 1;
+    }
+}
+
+void platform_exit(int status)
+{
+    ExitProcess(static_cast<UINT>(status));
+}
