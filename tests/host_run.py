@@ -114,19 +114,21 @@ class Wine:
         """The Windows name of a file of the build machine (drive Z: is /)."""
         return "Z:" + os.path.abspath(program).replace("/", "\\")
 
-    def run(self, program, directory, args=(), stdin=b"", env=None):
+    def run(self, program, directory, args=(), stdin=b"", env=None, stdout=None):
         """Runs the program in `directory`; returns (status, stdout, stderr)
-        with the output as bytes. `env` adds to the environment."""
+        with the output as bytes. `env` adds to the environment; `stdout`, a
+        file, takes standard output instead."""
         return self._capture(["wine", program, *args], directory, stdin,
-                             dict(self.env, **(env or {})))
+                             dict(self.env, **(env or {})), stdout)
 
     @staticmethod
-    def _capture(command, directory, stdin, env):
+    def _capture(command, directory, stdin, env, stdout=None):
         with tempfile.TemporaryDirectory(prefix="keycomp-wine-") as files:
             paths = [os.path.join(files, name) for name in ("in", "out", "err")]
             write(paths[0], stdin or b"")
             with open(paths[0], "rb") as i, open(paths[1], "wb") as o, open(paths[2], "wb") as e:
-                done = subprocess.run(command, cwd=directory, stdin=i, stdout=o, stderr=e,
+                done = subprocess.run(command, cwd=directory, stdin=i,
+                                      stdout=stdout if stdout is not None else o, stderr=e,
                                       env=env, timeout=120)
             return done.returncode, read(paths[1]), read(paths[2])
 
