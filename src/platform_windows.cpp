@@ -57,6 +57,19 @@ void name_temporary(unsigned long long seed)
     temporary_path[length] = L'\0';
 }
 
+// Writes all of the bytes, or returns false.
+bool write_all(HANDLE handle, const char *bytes, unsigned size)
+{
+    while (size > 0) {
+        DWORD put = 0;
+        if (WriteFile(handle, bytes, size, &put, nullptr) == 0 || put == 0)
+            return false;
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
+
 bool create_temporary(DWORD attributes)
 {
     LARGE_INTEGER counter;
@@ -100,7 +113,7 @@ bool platform_open_input(const char *name)
 int platform_read_input(unsigned char *buffer, unsigned size)
 {
     DWORD got = 0;
-    if (!ReadFile(input_handle, buffer, size, &got, nullptr))
+    if (ReadFile(input_handle, buffer, size, &got, nullptr) == 0)
         return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
     return static_cast<int>(got);
 }
@@ -141,15 +154,7 @@ bool platform_create_output(const char *name)
 
 bool platform_write_output(const void *bytes, unsigned size)
 {
-    const char *next = static_cast<const char *>(bytes);
-    while (size > 0) {
-        DWORD put = 0;
-        if (!WriteFile(output_handle, next, size, &put, nullptr) || put == 0)
-            return false;
-        next += put;
-        size -= put;
-    }
-    return true;
+    return write_all(output_handle, static_cast<const char *>(bytes), size);
 }
 
 bool platform_commit_output()
@@ -184,14 +189,13 @@ void platform_print(console_stream stream, const char *text, unsigned length)
     // Each line feed goes out as CR LF, in as few writes as the text has
     // lines.
     HANDLE handle = GetStdHandle(stream == standard_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    DWORD put = 0;
     unsigned start = 0;
     for (unsigned i = 0; i <= length; i++) {
         if (i < length && text[i] != '\n')
             continue;
-        if (i > start && !WriteFile(handle, text + start, i - start, &put, nullptr))
+        if (!write_all(handle, text + start, i - start))
             return;
-        if (i < length && !WriteFile(handle, "\r\n", 2, &put, nullptr))
+        if (i < length && !write_all(handle, "\r\n", 2))
             return;
         start = i + 1;
     }

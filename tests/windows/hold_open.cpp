@@ -65,8 +65,8 @@ int main(int argc, char **argv)
     start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &process))
+    if (CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                       &process) == 0)
         return 91;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 91;
