@@ -1,10 +1,5 @@
 # Installing and packaging. Read at the end of the top directory, after
 # every program has been defined, so that the rules see them all.
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
-  return()
-endif()
-
 include(GNUInstallDirs)
 
 install(TARGETS keycomp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

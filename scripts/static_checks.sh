@@ -14,17 +14,21 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Every source the build compiles, and the fuzzer (built only with clang).
-# The Windows sources are checked against the windows build, for its target
-# and with the cross-compiler's C++ library headers (clang finds the rest),
-# once it is configured.
-mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v windows)
-echo "clang-tidy: ${#compiled[@]} files and the fuzzer"
+# The DOS sources build only in the DOS build, for 16-bit real mode. The
+# Windows sources are checked against the windows build, for its target and
+# with the cross-compiler's C++ library headers (clang finds the rest), once
+# that build is configured.
+mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
+                        grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/')
+echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
 printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$build' {}"
-tidy fuzz/keys_txt_fuzzer.cpp -- -std=c++20 -Isrc
+for fuzzer in fuzz/*_fuzzer.cpp; do
+    tidy "$fuzzer" -- -std=c++20 -Isrc -Itests
+done
 if [ -f build/windows/compile_commands.json ]; then
-    mapfile -t windows < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep windows)
+    mapfile -t windows < <(git ls-files 'src/windows/*.cpp' 'tests/windows/*.cpp')
     target=(--extra-arg=--target=x86_64-w64-mingw32)
     while read -r directory; do
         target+=("--extra-arg=-isystem$directory")
@@ -41,5 +45,6 @@ fi
 echo "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++20 --error-exitcode=1 \
     --inline-suppr --quiet --library=googletest --library=posix \
-    --suppress=useStlAlgorithm --suppress=readdirCalled -I src src tests fuzz
+    --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -i src/dos -i tests/dos \
+    src tests fuzz
 echo "static checks clean"

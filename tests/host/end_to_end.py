@@ -1,0 +1,138 @@
+"""Runs every end-to-end case against the host build of keycomp, or against
+keycomp.exe under Wine.
+
+usage: end_to_end.py PROGRAM
+       end_to_end.py --wine PREFIX HOLD_OPEN.EXE KEYCOMP.EXE
+
+Under Wine, console text is compared with CR LF line ends, and the cases
+only Windows has run too: KEYS.MAC held open by another program
+(HOLD_OPEN.EXE) and a hidden KEYS.MAC. Without Wine the test is skipped
+(exit status 77).
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
+
+import end_to_end_cases as table  # noqa: E402
+import host_run  # noqa: E402
+from report import Report  # noqa: E402
+
+NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
+
+# Cases only Windows has, each with how KEYS.MAC stands during the run: held
+# open by another program with the sharing given, or hidden.
+WINDOWS_CASES = [
+    (table.fails("KEYS.MAC held open without sharing", table.crlf("F1\nx\n}\n"),
+                 "Write error on KEYS.MAC"), {"hold": "none"}),
+    (table.fails("KEYS.MAC held open, not to be replaced", table.crlf("F1\nx\n}\n"),
+                 "Write error on KEYS.MAC"), {"hold": "read-write"}),
+    (table.ok("a hidden KEYS.MAC is replaced and stays hidden", table.crlf("F1\nx\n}\n"), NEW_MAC,
+              old_mac=table.OLD), {"hidden": True}),
+]
+
+
+class Windows:
+    """Runs keycomp.exe under Wine."""
+
+    def __init__(self, wine, hold_open):
+        self.wine = wine
+        self.hold_open = hold_open
+
+    def run(self, program, directory, case, hold=None):
+        if hold is None:
+            return self.wine.run(program, directory, case.args)
+        return self.wine.run(self.hold_open, directory,
+                             [hold, "KEYS.MAC", self.wine.path(program), *case.args])
+
+    def attributes(self, directory, change=None):
+        """The attribute letters of KEYS.MAC, after `change` (+h, say)."""
+        if change is not None:
+            self.wine.run("cmd", directory, ["/c", "attrib", change, "KEYS.MAC"])
+        status, out, _ = self.wine.run("cmd", directory, ["/c", "attrib", "KEYS.MAC"])
+        lines = out.decode("latin-1").strip().splitlines()
+        if status != 0 or not lines:
+            return None
+        return lines[-1].split("Z:")[0].split()
+
+
+def run_case(program, case, windows=None, hold=None, hidden=False):
+    directory = host_run.scratch_directory()
+    try:
+        txt = os.path.join(directory, "KEYS.TXT")
+        mac = os.path.join(directory, "KEYS.MAC")
+        if case.keys_txt is not None:
+            host_run.write(txt, case.keys_txt)
+        if case.mac_is_directory:
+            os.mkdir(mac)
+        if case.old_mac is not None:
+            host_run.write(mac, case.old_mac)
+            if case.mac_read_only:
+                # Under Wine a file without write permission has the
+                # read-only attribute.
+                os.chmod(mac, 0o444)
+        problems = []
+        if hidden and "H" not in (windows.attributes(directory, "+h") or []):
+            problems.append("KEYS.MAC could not be made hidden")
+        if windows is None:
+            status, out, err = host_run.run(program, directory, case.args,
+                                            unprivileged=case.mac_read_only)
+        else:
+            status, out, err = windows.run(program, directory, case, hold)
+        crlf = windows is not None
+        if status != case.status:
+            problems.append("status %d, expected %d" % (status, case.status))
+        for stream, got, text in (("stdout", out, case.stdout), ("stderr", err, case.stderr)):
+            if got != host_run.console(text, crlf):
+                problems.append("%s %r, expected %r" % (stream, got, host_run.console(text, crlf)))
+        expected = case.old_mac if case.keys_mac is table.UNCHANGED else case.keys_mac
+        if case.mac_is_directory:
+            if not os.path.isdir(mac):
+                problems.append("the directory KEYS.MAC is gone")
+        elif expected is None:
+            if os.path.lexists(mac):
+                problems.append("KEYS.MAC exists")
+        elif not os.path.isfile(mac):
+            problems.append("no KEYS.MAC")
+        else:
+            got = host_run.read(mac)
+            if got != expected:
+                problems.append("KEYS.MAC %s, expected %s" % (got[:64].hex(" "), expected[:64].hex(" ")))
+        if hidden and "H" not in (windows.attributes(directory) or []):
+            problems.append("KEYS.MAC is no longer hidden")
+        if case.keys_txt is not None and host_run.read(txt) != case.keys_txt:
+            problems.append("KEYS.TXT changed")
+        left = sorted(set(os.listdir(directory)) - {"KEYS.TXT", "KEYS.MAC"})
+        if left:
+            problems.append("left behind: %s" % left)
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
+def main():
+    report = Report()
+    if sys.argv[1] != "--wine":
+        program = os.path.abspath(sys.argv[1])
+        for case in table.CASES:
+            report.check(case.name, run_case(program, case))
+        return report.finish()
+
+    missing = host_run.Wine.missing()
+    if missing:
+        print("SKIPPED: keycomp.exe is not tested under Wine: %s" % missing)
+        return host_run.Wine.SKIPPED
+    prefix, hold_open, program = sys.argv[2:5]
+    windows = Windows(host_run.Wine(prefix), os.path.abspath(hold_open))
+    program = os.path.abspath(program)
+    for case in table.CASES:
+        report.check(case.name, run_case(program, case, windows))
+    for case, how in WINDOWS_CASES:
+        report.check(case.name, run_case(program, case, windows, **how))
+    return report.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
