@@ -6,7 +6,7 @@ usage: end_to_end.py PROGRAM
 
 Under Wine, console text is compared with CR LF line ends, and the cases
 only Windows has run too: KEYS.MAC held open by another program
-(HOLD_OPEN.EXE) and a hidden KEYS.MAC. Without Wine the test is skipped
+(HOLD_OPEN.EXE) and a hidden system KEYS.MAC. Without Wine the test is skipped
 (exit status 77).
 """
 
@@ -23,14 +23,14 @@ from report import Report  # noqa: E402
 NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
 
 # Cases only Windows has, each with how KEYS.MAC stands during the run: held
-# open by another program with the sharing given, or hidden.
+# open by another program with the sharing given, or hidden and system.
 WINDOWS_CASES = [
     (table.fails("KEYS.MAC held open without sharing", table.crlf("F1\nx\n}\n"),
                  "Write error on KEYS.MAC"), {"hold": "none"}),
     (table.fails("KEYS.MAC held open, not to be replaced", table.crlf("F1\nx\n}\n"),
                  "Write error on KEYS.MAC"), {"hold": "read-write"}),
-    (table.ok("a hidden KEYS.MAC is replaced and stays hidden", table.crlf("F1\nx\n}\n"), NEW_MAC,
-              old_mac=table.OLD), {"hidden": True}),
+    (table.ok("a hidden system KEYS.MAC is replaced and keeps both", table.crlf("F1\nx\n}\n"),
+              NEW_MAC, old_mac=table.OLD), {"hidden": True}),
 ]
 
 
@@ -47,15 +47,16 @@ class Windows:
         return self.wine.run(self.hold_open, directory,
                              [hold, "KEYS.MAC", self.wine.path(program), *case.args])
 
-    def attributes(self, directory, change=None):
-        """The attribute letters of KEYS.MAC, after `change` (+h, say)."""
-        if change is not None:
+    def attributes(self, directory, changes=()):
+        """The attribute letters of KEYS.MAC, after each of `changes` (+h,
+        say) in turn."""
+        for change in changes:
             self.wine.run("cmd", directory, ["/c", "attrib", change, "KEYS.MAC"])
         status, out, _ = self.wine.run("cmd", directory, ["/c", "attrib", "KEYS.MAC"])
         lines = out.decode("latin-1").strip().splitlines()
         if status != 0 or not lines:
             return None
-        return lines[-1].split("Z:")[0].split()
+        return "".join(sorted(lines[-1].split("Z:")[0].replace(" ", "")))
 
 
 def run_case(program, case, windows=None, hold=None, hidden=False):
@@ -74,8 +75,9 @@ def run_case(program, case, windows=None, hold=None, hidden=False):
                 # read-only attribute.
                 os.chmod(mac, 0o444)
         problems = []
-        if hidden and "H" not in (windows.attributes(directory, "+h") or []):
-            problems.append("KEYS.MAC could not be made hidden")
+        kept = "AHS"
+        if hidden and windows.attributes(directory, ["+h", "+s"]) != kept:
+            problems.append("KEYS.MAC could not be made hidden and system")
         if windows is None:
             status, out, err = host_run.run(program, directory, case.args,
                                             unprivileged=case.mac_read_only)
@@ -100,8 +102,8 @@ def run_case(program, case, windows=None, hold=None, hidden=False):
             got = host_run.read(mac)
             if got != expected:
                 problems.append("KEYS.MAC %s, expected %s" % (got[:64].hex(" "), expected[:64].hex(" ")))
-        if hidden and "H" not in (windows.attributes(directory) or []):
-            problems.append("KEYS.MAC is no longer hidden")
+        if hidden and windows.attributes(directory) != kept:
+            problems.append("KEYS.MAC lost an attribute: %s" % windows.attributes(directory))
         if case.keys_txt is not None and host_run.read(txt) != case.keys_txt:
             problems.append("KEYS.TXT changed")
         left = sorted(set(os.listdir(directory)) - {"KEYS.TXT", "KEYS.MAC"})
