@@ -11,6 +11,7 @@ only Windows has run too: KEYS.MAC held open by another program
 """
 
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,6 +19,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, ".."
 
 import end_to_end_cases as table  # noqa: E402
 import host_run  # noqa: E402
+from host_faults import SmallFileSystem  # noqa: E402
 from report import Report  # noqa: E402
 
 NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
@@ -114,6 +116,76 @@ def run_case(program, case, windows=None, hold=None, hidden=False):
         host_run.remove(directory)
 
 
+def full_disk(program, windows):
+    """A real full disk: the old KEYS.MAC is small, the new one 16,390 bytes,
+    and nothing is left on the file system for it. None where no file system
+    can be mounted."""
+    fs = SmallFileSystem(64 * 1024, 16)
+    try:
+        if not fs.mounted:
+            return None
+        host_run.write(os.path.join(fs.directory, "KEYS.TXT"), table.FULL_TXT)
+        old = table.entry(0x011B, 0) + table.MARKER + b"\0"
+        host_run.write(os.path.join(fs.directory, "KEYS.MAC"), old)
+        fs.fill(False)
+        status, out, err = windows.wine.run(program, fs.directory)
+        got = (status, out, err, host_run.read(os.path.join(fs.directory, "KEYS.MAC")), fs.names())
+        want = (1, b"", host_run.console("Write error on KEYS.MAC\n", True), old,
+                ["KEYS.MAC", "KEYS.TXT"])
+        return ["%r, expected %r" % (got[i], want[i]) for i in range(5) if got[i] != want[i]]
+    finally:
+        fs.close()
+
+
+# One call from the program into KERNEL32 in Wine's relay trace: the thread,
+# the function and its arguments.
+RELAY_CALL = re.compile(r"^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=")
+
+
+def replaced_in_order(program, windows):
+    """The calls that replace KEYS.MAC, as Wine's relay trace shows them:
+    the new file created beside it, written, flushed to the disk and closed,
+    and only then moved over it in one rename that replaces it and returns
+    once that is on the disk (MOVEFILE_REPLACE_EXISTING |
+    MOVEFILE_WRITE_THROUGH, 9)."""
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.TXT"), table.EIGHT_LINES)
+        host_run.write(os.path.join(directory, "KEYS.MAC"), table.OLD)
+        status, _, trace = windows.wine.run(program, directory, env={"WINEDEBUG": "+relay"})
+        if status != 0 or host_run.read(os.path.join(directory, "KEYS.MAC")) != table.EIGHT_LINES_MAC:
+            return ["status %d or KEYS.MAC not written" % status]
+        calls = [match.groups() for match in map(RELAY_CALL.match, trace.decode("latin-1").splitlines())
+                 if match and match.group(2) in ("CreateFileW", "WriteFile", "FlushFileBuffers",
+                                                 "CloseHandle", "MoveFileExW")]
+        created = [i for i, (_, name, arguments) in enumerate(calls)
+                   if name == "CreateFileW" and 'L"KEYS.MAC.new-' in arguments]
+        if len(created) != 1:
+            return ["the new file is created %d times" % len(created)]
+        thread = calls[created[0]][0]
+        order = [(name, arguments.split(",")[0]) for t, name, arguments in calls[created[0] + 1:]
+                 if t == thread]
+        flushed = [i for i, (name, _) in enumerate(order) if name == "FlushFileBuffers"]
+        if len(flushed) != 1:
+            return ["FlushFileBuffers called %d times: %s" % (len(flushed), order)]
+        flush = flushed[0]
+        handle = order[flush][1]
+        problems = []
+        writes = order[:flush]
+        if not writes or any(call != ("WriteFile", handle) for call in writes):
+            problems.append("not only writes to the new file before the flush: %s" % order)
+        if (order[flush + 1:flush + 2] != [("CloseHandle", handle)]
+                or [name for name, _ in order[flush + 2:flush + 3]] != ["MoveFileExW"]):
+            problems.append("the flush is not followed by the close and the rename: %s" % order)
+        moves = [arguments for t, name, arguments in calls if t == thread and name == "MoveFileExW"]
+        if len(moves) != 1 or not re.search(r'"KEYS\.MAC\.new-\w+",\w+ L"KEYS\.MAC",00000009$',
+                                            moves[0]):
+            problems.append("the rename is not one replacing, write-through move: %s" % moves)
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
 def main():
     report = Report()
     if sys.argv[1] != "--wine":
@@ -133,6 +205,13 @@ def main():
         report.check(case.name, run_case(program, case, windows))
     for case, how in WINDOWS_CASES:
         report.check(case.name, run_case(program, case, windows, **how))
+    report.check("KEYS.MAC written, flushed, closed, then replaced",
+                 replaced_in_order(program, windows))
+    problems = full_disk(program, windows)
+    if problems is None:
+        print("skip a full disk (no file system can be mounted here)")
+    else:
+        report.check("a full disk", problems)
     return report.finish()
 
 
