@@ -19,7 +19,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, ".."
 
 import end_to_end_cases as table  # noqa: E402
 import host_run  # noqa: E402
-from host_faults import SmallFileSystem  # noqa: E402
+from host_faults import small_disk_case  # noqa: E402
 from report import Report  # noqa: E402
 
 NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
@@ -116,27 +116,6 @@ def run_case(program, case, windows=None, hold=None, hidden=False):
         host_run.remove(directory)
 
 
-def full_disk(program, windows):
-    """A real full disk: the old KEYS.MAC is small, the new one 16,390 bytes,
-    and nothing is left on the file system for it. None where no file system
-    can be mounted."""
-    fs = SmallFileSystem(64 * 1024, 16)
-    try:
-        if not fs.mounted:
-            return None
-        host_run.write(os.path.join(fs.directory, "KEYS.TXT"), table.FULL_TXT)
-        old = table.entry(0x011B, 0) + table.MARKER + b"\0"
-        host_run.write(os.path.join(fs.directory, "KEYS.MAC"), old)
-        fs.fill(False)
-        status, out, err = windows.wine.run(program, fs.directory)
-        got = (status, out, err, host_run.read(os.path.join(fs.directory, "KEYS.MAC")), fs.names())
-        want = (1, b"", host_run.console("Write error on KEYS.MAC\n", True), old,
-                ["KEYS.MAC", "KEYS.TXT"])
-        return ["%r, expected %r" % (got[i], want[i]) for i in range(5) if got[i] != want[i]]
-    finally:
-        fs.close()
-
-
 # One call from the program into KERNEL32 in Wine's relay trace: the thread,
 # the function and its arguments.
 RELAY_CALL = re.compile(r"^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=")
@@ -207,7 +186,9 @@ def main():
         report.check(case.name, run_case(program, case, windows, **how))
     report.check("KEYS.MAC written, flushed, closed, then replaced",
                  replaced_in_order(program, windows))
-    problems = full_disk(program, windows)
+    full_disk = small_disk_case("a full disk", False, lambda p, d: windows.wine.run(p, d),
+                                host_run.console("Write error on KEYS.MAC\n", True))
+    problems = full_disk(program)
     if problems is None:
         print("skip a full disk (no file system can be mounted here)")
     else:
