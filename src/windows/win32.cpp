@@ -36,9 +36,6 @@ const char *win32_error_text(DWORD error)
         return "Is a directory";
     case ERROR_ACCESS_DENIED:
         return "Permission denied";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return "In use by another program";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return "No space left on device";

@@ -18,7 +18,7 @@ bool win32_widen(const char *name, wchar_t *wide, int spare);
 
 // The error as a short text: the words of the other systems where they
 // have the same error ("No such file or directory"), else the system's
-// own message.
+// own message (a file in use by another program, say).
 const char *win32_error_text(DWORD error);
 
 #endif
