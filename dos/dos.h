@@ -40,9 +40,19 @@ uint16_t dos_program_segment();
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
 
-// Each program's own: called by the start when the memory DOS gave the
-// program does not reach the end of its stack. It runs on the stack DOS set
-// up, before the zeroed data is cleared, and ends the program.
-extern "C" [[noreturn]] void dos_too_little_memory();
+// Each program's own: the message the start prints, with CR LF, on standard
+// error when the memory DOS gave the program does not reach the end of its
+// stack; the program then ends with exit status 1. Nothing beyond the
+// image is touched before. A string ended by a NUL, in the section of
+// string constants, so that it is one with a literal of the same text.
+extern "C" const char dos_too_little_memory_message[];
+
+// Defines the message above, in a source file of the program.
+#define DOS_TOO_LITTLE_MEMORY_MESSAGE(text)                                                        \
+    asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n\t"                                     \
+        ".globl dos_too_little_memory_message\n"                                                  \
+        "dos_too_little_memory_message:\n\t"                                                     \
+        ".asciz \"" text "\"\n\t"                                                                \
+        ".text")
 
 #endif

@@ -69,16 +69,9 @@ unsigned char *platform_reserve_block(unsigned size)
     return reinterpret_cast<unsigned char *>(static_cast<uintptr_t>(distance) * 16);
 }
 
-void dos_too_little_memory()
-{
-    // The program's own storage does not fit, so neither does the block:
-    // the message the compiler gives when the block cannot be had. The
-    // zeroed data is out of reach, so it is written here, not built.
-    static_cast<void>(write_handle(2, "Unable to allocate keystroke buffer",
-                                   sizeof "Unable to allocate keystroke buffer" - 1));
-    static_cast<void>(write_handle(2, "\r\n", 2));
-    platform_exit(1);
-}
+// The program's own storage does not fit, so neither does the block: the
+// message the compiler gives when the block cannot be had.
+DOS_TOO_LITTLE_MEMORY_MESSAGE("Unable to allocate keystroke buffer");
 
 bool platform_open_input(const char *name)
 {
