@@ -69,10 +69,6 @@ unsigned char *platform_reserve_block(unsigned size)
     return reinterpret_cast<unsigned char *>(static_cast<uintptr_t>(distance) * 16);
 }
 
-// The program's own storage does not fit, so neither does the block: the
-// message the compiler gives when the block cannot be had.
-DOS_TOO_LITTLE_MEMORY_MESSAGE("Unable to allocate keystroke buffer");
-
 bool platform_open_input(const char *name)
 {
     input_handle = dos_call(dos_open_read, 0, 0, name);
