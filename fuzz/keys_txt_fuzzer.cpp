@@ -10,11 +10,12 @@
 
 #include <string>
 
-#include "../src/key_codes.h"
-#include "../src/key_name_table.h"
-#include "../src/macro_check.h"
-#include "../src/macro_dump.h"
-#include "../tests/memory_platform.h"
+#include "core/key_name_table.h"
+#include "core/keys_text_format.h"
+#include "core/macro_check.h"
+#include "core/macro_format.h"
+#include "keydump/macro_dump.h"
+#include "support/memory_platform.h"
 
 namespace {
 

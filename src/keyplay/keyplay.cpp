@@ -1,10 +1,12 @@
-#include "keyplay.h"
+#include "keyplay/keyplay.h"
 
-#include "macro_check.h"
-#include "macro_dump.h"
-#include "platform.h"
+#include "core/exit_status.h"
+#include "core/macro_check.h"
+#include "keyplay/scan_codes.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/resident.h"
-#include "scan_codes.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ void begin_error(const char *text)
     sink_char(sink, '\n');
     sink_text(sink, usage_text);
     print(standard_error);
-    platform_exit(2);
+    platform_exit(exit_usage);
 }
 
 [[noreturn]] void file_error(const char *name, const char *what)
@@ -78,7 +80,7 @@ void begin_error(const char *text)
     begin_error(name);
     sink_text(sink, ": ");
     sink_text(sink, what);
-    fail(1);
+    fail(exit_failure);
 }
 
 bool blank(char c)
@@ -109,17 +111,17 @@ int unload()
     switch (find_resident()) {
     case resident_none:
         begin_error("KEYPLAY is not loaded");
-        fail(1);
+        fail(exit_failure);
     case resident_hooked_over:
         begin_error(hooked_over_text);
-        fail(1);
+        fail(exit_failure);
     case resident_loaded:
         break;
     }
     unload_resident();
     sink_text(sink, "KEYPLAY unloaded\n");
     print(standard_output);
-    return 0;
+    return exit_success;
 }
 
 [[noreturn]] void load(const char *name)
@@ -132,12 +134,12 @@ int unload()
         begin_error(name);
         sink_text(sink, ": ");
         sink_fault(sink, layout, fault);
-        fail(1);
+        fail(exit_failure);
     }
     switch (find_resident()) {
     case resident_hooked_over:
         begin_error(hooked_over_text);
-        fail(1);
+        fail(exit_failure);
     case resident_loaded:
         unload_resident();
         break;
@@ -181,7 +183,7 @@ int run_keyplay(const char *arguments)
                 sink_text(sink, usage_text);
                 sink_text(sink, help_text);
                 print(standard_output);
-                return 0;
+                return exit_success;
             }
             if (letter != 'U' && letter != 'u')
                 usage_error("unknown switch ", word, length);

@@ -1,6 +1,6 @@
 #include "scan_codes.h"
 
-#include "keystroke_name.h"
+#include "core/keystroke_name.h"
 
 // Plain, shift and ctrl: the columns that give characters. The alt column
 // gives only character code 0, and Space's 0x20, which its plain column

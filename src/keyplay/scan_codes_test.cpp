@@ -1,8 +1,8 @@
-#include "scan_codes.h"
+#include "keyplay/scan_codes.h"
 
 #include <gtest/gtest.h>
 
-#include "../../tests/test_name.h"
+#include "support/test_name.h"
 
 namespace {
 
