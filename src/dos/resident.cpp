@@ -259,7 +259,9 @@ uint16_t first_memory_block()
 }
 
 // A copy in the memory chain, other than this program: hooked over when
-// the vector does not lead to it.
+// the vector does not lead to it. A copy's block is its own owner, as a
+// program's is; a block that another one owns (an environment, say) may
+// hold the bytes of a copy unloaded before, and is no copy.
 bool copy_in_memory_chain()
 {
     uint16_t own = dos_program_segment();
@@ -271,7 +273,7 @@ bool copy_in_memory_chain()
         uint16_t owner = dos_read_far(block, 1);
         uint16_t paragraphs = dos_read_far(block, 3);
         uint16_t data = static_cast<uint16_t>(block + 1);
-        if (owner != 0 && data != own &&
+        if (owner == data && data != own &&
             paragraphs * 16U >= offset_of(resident_signature) + signature_size &&
             signature_at(data))
             return true;
@@ -304,6 +306,8 @@ void unload_resident()
 {
     uint16_t at = offset_of(resident_old_vector);
    dos_set_vector(dos_keyboard_vector, dos_read_far(found_segment, static_cast<uint16_t>(at + 2)), dos_read_far(found_segment, at));
+    // The signature goes, so that the freed memory is not taken for a copy.
+    dos_write_far(found_segment, offset_of(resident_signature), 0);
     dos_free_block(found_segment);
 }
 

@@ -7,6 +7,9 @@
 //   KEYFEED /E FILE CODE...  the same with functions 11h and 10h
 //   KEYFEED /D FILE CODE...  the codes and F11 after them; then reads of
 //                            DOS (INT 21h function 08h) up to F11's 00 85
+//   KEYFEED /S CODE...       only the codes into the buffer
+//   KEYFEED /J FILE          the first five handles of the program whose
+//                            segment the INT 16h vector holds
 //   KEYFEED /M FILE          the largest free block in paragraphs, with only
 //                            this program's own memory kept, and the INT 16h
 //                            vector, offset then segment
@@ -158,6 +161,15 @@ void measure()
     put_word(segment);
 }
 
+void handles()
+{
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    constexpr uint16_t handle_table = 0x18;
+    for (uint16_t i = 0; i < 5; i++)
+        put_byte(static_cast<unsigned char>(dos_read_far(segment, handle_table + i)));
+}
+
 [[noreturn]] void hook()
 {
     uint16_t segment, offset;
@@ -168,7 +180,8 @@ void measure()
     keyfeed_hook_old[3] = static_cast<unsigned char>(segment >> 8);
     dos_set_vector(dos_keyboard_vector, dos_program_segment(), offset_of(keyfeed_hook));
     uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
-    dos_call(dos_keep, own, 0, nullptr);
+    // Stays resident with DX paragraphs.
+    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
     __builtin_unreachable();
 }
 
@@ -197,12 +210,17 @@ int main()
         hook();
     if (mode == 'X')
         return unhook();
-    p = next_word(p, name, sizeof name);
+    if (mode != 'S')
+        p = next_word(p, name, sizeof name);
     for (;;) {
         p = next_word(p, word, sizeof word);
         if (word[0] == '\0' || code_count == sizeof codes / sizeof codes[0])
             break;
         codes[code_count++] = hexadecimal(word);
+    }
+    if (mode == 'S') {
+        stuff(false);
+        return 0;
     }
     record_file = dos_call(dos_create, 0, 0, name);
     if (record_file < 0)
@@ -215,6 +233,8 @@ int main()
         read_dos();
     else if (mode == 'M')
         measure();
+    else if (mode == 'J')
+        handles();
     flush();
     dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
     return 0;
