@@ -74,10 +74,10 @@ extern "C" const char dos_too_little_memory_message[];
 
 // Defines the message above, in a source file of the program.
 #define DOS_TOO_LITTLE_MEMORY_MESSAGE(text)                                                        \
-    asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n\t"                                     \
-        ".globl dos_too_little_memory_message\n"                                                  \
-        "dos_too_little_memory_message:\n\t"                                                     \
-        ".asciz \"" text "\"\n\t"                                                                \
+    asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n\t"                                       \
+        ".globl dos_too_little_memory_message\n"                                                   \
+        "dos_too_little_memory_message:\n\t"                                                       \
+        ".asciz \"" text "\"\n\t"                                                                  \
         ".text")
 
 #endif

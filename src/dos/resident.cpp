@@ -305,7 +305,8 @@ resident_state find_resident()
 void unload_resident()
 {
     uint16_t at = offset_of(resident_old_vector);
-   dos_set_vector(dos_keyboard_vector, dos_read_far(found_segment, static_cast<uint16_t>(at + 2)), dos_read_far(found_segment, at));
+    dos_set_vector(dos_keyboard_vector, dos_read_far(found_segment, static_cast<uint16_t>(at + 2)),
+                   dos_read_far(found_segment, at));
     // The signature goes, so that the freed memory is not taken for a copy.
     dos_write_far(found_segment, offset_of(resident_signature), 0);
     dos_free_block(found_segment);

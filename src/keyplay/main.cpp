@@ -1,5 +1,5 @@
-// KEYPLAY.COM, the player as an MS-DOS program: the command tail of the program segment prefix, its length
-// at offset 0x80 and its text after it, ended by a CR.
+// KEYPLAY.COM, the player as an MS-DOS program: the command tail of the program segment prefix, its
+// length at offset 0x80 and its text after it, ended by a CR.
 #include "dos/dos.h"
 #include "keyplay/keyplay.h"
 
