@@ -159,14 +159,45 @@ int unload()
     stay_resident(file_bytes, size, layout.text_start, scan_codes);
 }
 
+// A switch: "/?" prints the help and ends the run, "/U" in either case
+// asks for the unload; anything else is a usage error.
+void take_switch(const char *word, unsigned length, bool *unloading)
+{
+    char letter = length == 2 ? word[1] : '\0';
+    if (letter == '?') {
+        sink_text(sink, usage_text);
+        sink_text(sink, help_text);
+        print(standard_output);
+        platform_exit(exit_success);
+    }
+    if (letter != 'U' && letter != 'u')
+        usage_error("unknown switch ", word, length);
+    *unloading = true;
+}
+
+// The file name, the word as typed.
+char name[128] = "KEYS.MAC";
+
+void take_name(const char *word, unsigned length, bool *named)
+{
+    if (*named)
+        usage_error("more than one file: ", word, length);
+    if (length >= sizeof name)
+        usage_error("file name too long: ", word, length);
+    for (unsigned i = 0; i < length; i++)
+        name[i] = word[i];
+    name[length] = '\0';
+    *named = true;
+}
+
 } // namespace
 
 int run_keyplay(const char *arguments)
 {
-    // Words are separated by blanks; a switch begins with "/", in either
-    // case. The file name is the word as typed, ended where the word ends.
-    static char name[128] = "KEYS.MAC";
-    bool unloading = false, named = false;
+    // Words are separated by blanks; a switch begins with "/", and a "/"
+    // after the start of a word begins the next one.
+    bool unloading = false;
+    bool named = false;
     const char *p = arguments;
     for (;;) {
         while (blank(*p))
@@ -177,27 +208,10 @@ int run_keyplay(const char *arguments)
         while (*p != '\0' && !blank(*p) && (p == word || *p != '/'))
             p++;
         unsigned length = static_cast<unsigned>(p - word);
-        if (word[0] == '/') {
-            char letter = length == 2 ? word[1] : '\0';
-            if (letter == '?') {
-                sink_text(sink, usage_text);
-                sink_text(sink, help_text);
-                print(standard_output);
-                return exit_success;
-            }
-            if (letter != 'U' && letter != 'u')
-                usage_error("unknown switch ", word, length);
-            unloading = true;
-        } else {
-            if (named)
-                usage_error("more than one file: ", word, length);
-            if (length >= sizeof name)
-                usage_error("file name too long: ", word, length);
-            for (unsigned i = 0; i < length; i++)
-                name[i] = word[i];
-            name[length] = '\0';
-            named = true;
-        }
+        if (word[0] == '/')
+            take_switch(word, length, &unloading);
+        else
+            take_name(word, length, &named);
     }
     if (unloading && named)
         usage_error("a file with /U: ", name, text_length_of(name));
