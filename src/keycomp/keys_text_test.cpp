@@ -270,6 +270,23 @@ TEST(TextRules, ReadErrorIsNotTheEndOfTheFile)
     }
 }
 
+// A read that fails inside a run longer than a line, before any line feed,
+// is a read error: whether the run is a line too long is not known yet.
+TEST(TextRules, ReadErrorInALongRun)
+{
+    memory_setup setup;
+    setup.input = "a\n" + std::string(300, 'y') + "\n";
+    setup.read_size = 100;
+    setup.fail_read_at = 300;
+    memory_result result;
+    use_memory_platform(setup, result);
+    begin_reading();
+    char line[line_buffer_size];
+    unsigned length;
+    EXPECT_EQ(read_line(line, &length), line_read);
+    EXPECT_EQ(read_line(line, &length), line_read_error);
+}
+
 TEST(TextRules, LargeReads)
 {
     memory_setup setup;
