@@ -253,38 +253,36 @@ TEST(TextRules, EndOfFileStaysOnceRaised)
 }
 
 // A failed read is an error, not the end of the file, also where it comes
-// while looking for the LF after a CR.
+// while looking for the LF after a CR, and inside a run longer than a line
+// before any line feed: whether the run is a line too long is not known yet.
 TEST(TextRules, ReadErrorIsNotTheEndOfTheFile)
 {
-    for (long at : {0L, 2L, 3L}) {
+    struct failing_read {
+        std::string input;
+        unsigned read_size;
+        long fail_at;     // the offset of the read that fails
+        int lines_before; // lines read before it
+    };
+    const failing_read cases[] = {
+        {"ab\r\ncd\n", 1, 0, 0},
+        {"ab\r\ncd\n", 1, 2, 0},
+        {"ab\r\ncd\n", 1, 3, 0},
+        {"a\n" + std::string(300, 'y') + "\n", 100, 300, 1},
+    };
+    for (const failing_read &c : cases) {
         memory_setup setup;
-        setup.input = "ab\r\ncd\n";
-        setup.read_size = 1;
-        setup.fail_read_at = at;
+        setup.input = c.input;
+        setup.read_size = c.read_size;
+        setup.fail_read_at = c.fail_at;
         memory_result result;
         use_memory_platform(setup, result);
         begin_reading();
         char line[line_buffer_size];
         unsigned length;
-        EXPECT_EQ(read_line(line, &length), line_read_error) << "failing at " << at;
+        for (int i = 0; i < c.lines_before; i++)
+            EXPECT_EQ(read_line(line, &length), line_read) << "failing at " << c.fail_at;
+        EXPECT_EQ(read_line(line, &length), line_read_error) << "failing at " << c.fail_at;
     }
-}
-
-// A read that fails inside a run longer than a line, before any line feed,
-// is a read error: whether the run is a line too long is not known yet.
-TEST(TextRules, ReadErrorInALongRun)
-{
-    memory_setup setup;
-    setup.input = "a\n" + std::string(300, 'y') + "\n";
-    setup.read_size = 100;
-    setup.fail_read_at = 300;
-    memory_result result;
-    use_memory_platform(setup, result);
-    begin_reading();
-    char line[line_buffer_size];
-    unsigned length;
-    EXPECT_EQ(read_line(line, &length), line_read);
-    EXPECT_EQ(read_line(line, &length), line_read_error);
 }
 
 TEST(TextRules, LargeReads)
