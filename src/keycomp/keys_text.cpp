@@ -17,8 +17,9 @@ void begin_reading()
     line_number = 0;
 }
 
-// Refills the buffer once all of it has been taken: line_read when bytes
-// are at hand again, line_end_of_file at the end of the input,
+// Refills the buffer once all of it has been taken: line_read after a read
+// (none of its bytes are at hand when it begins with a Ctrl-Z; the next
+// call then gives the end), line_end_of_file at the end of the input,
 // line_read_error after a failed read. After either of these nothing more
 // is read.
 static line_status refill()
