@@ -102,11 +102,23 @@ class Wine:
         return None
 
     def boot(self):
-        """Makes the prefix, once; its first start takes a few seconds."""
+        """Makes the prefix, once (its first start takes a few seconds), and
+        starts its server for the whole run of the tests. A server that
+        leaves when no program has run for a while can leave just as the
+        next program starts, which then fails ("Connection reset by peer",
+        or status 1 and nothing said); one that stays until stop() cannot."""
         os.makedirs(self.prefix, exist_ok=True)
+        self.stop()
+        status, _, err = self._capture(["wineserver", "-p"], self.prefix, None, self.env)
+        if status != 0:
+            raise RuntimeError("wineserver -p failed: %s" % err.decode(errors="replace"))
         status, _, err = self._capture(["wineboot", "-i"], self.prefix, None, self.env)
         if status != 0:
             raise RuntimeError("wineboot -i failed: %s" % err.decode(errors="replace"))
+
+    def stop(self):
+        """Ends the prefix's server and waits for its processes to end."""
+        self._capture(["wineserver", "-k"], self.prefix, None, self.env)
         self._capture(["wineserver", "-w"], self.prefix, None, self.env)
 
     @staticmethod

@@ -1,5 +1,5 @@
-"""Makes the scratch Wine prefix that the Windows tests run in, or waits for
-its processes to end after them.
+"""Makes the scratch Wine prefix that the Windows tests run in and starts its
+server for them, or ends it after them.
 
 usage: wine_prefix.py boot|wait PREFIX
 
@@ -7,7 +7,6 @@ Without Wine it says so and exits with status 77 (skipped).
 """
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
@@ -26,8 +25,7 @@ def main():
         wine.boot()
         print("Wine prefix ready: %s" % wine.prefix)
     else:
-        subprocess.run(["wineserver", "-w"], env=wine.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        wine.stop()
     return 0
 
 
