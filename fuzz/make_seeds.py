@@ -7,8 +7,8 @@ reader's 16 KiB refill, and the same padded with blank lines to nearly
 
 keys-mac: the KEYS.MAC of every successful end-to-end case (the worked
 example among them), the largest file the format holds, one file for each
-refusal of keydump's checks, and files that use every key code of the key
-name table.
+refusal of keydump's checks, files that use every key code of the key
+name table, and keystrokes defined many times over for the map.
 
 usage: make_seeds.py keys-txt|keys-mac DIRECTORY KEY_NAME_TABLE_SOURCE
 """
@@ -179,8 +179,14 @@ def keys_mac_seeds(rows):
     seeds["the largest file"] = compile_definitions(full_definitions(rows))
     for what, mac in refusal_seeds(rows).items():
         seeds["refused: " + what] = mac
-    # Every key code, 50 to a file, each text the words of its key.
     strokes = keystrokes(rows)
+    # For the map: one keystroke 50 times ("+"), and 25 twice each, a list
+    # of repeated keystrokes over several lines.
+    seeds["one keystroke 50 times"] = compile_definitions(
+        [(0x5E00, "ctrl F1", [b"%d" % i]) for i in range(MAX_DEFINITIONS)])
+    seeds["25 keystrokes twice each"] = compile_definitions(
+        [(code, words, []) for code, words in strokes[-25:] * 2])
+    # Every key code, 50 to a file, each text the words of its key.
     for first in range(0, len(strokes), MAX_DEFINITIONS):
         chunk = strokes[first:first + MAX_DEFINITIONS]
         seeds["every key code from %d" % (first + 1)] = compile_definitions(
