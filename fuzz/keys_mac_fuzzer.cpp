@@ -166,7 +166,7 @@ std::string fault_text(const refusal &r)
         holds(r, at == mac.size() && r.count <= max_definitions && mac.size() < 4 * r.count + 2);
         return "the file ends inside the index, before its end marker";
     case fault_too_many_entries:
-        holds(r, r.count > max_definitions && at == 4 * max_definitions);
+        holds(r, r.count > max_definitions && at == 4 * static_cast<size_t>(max_definitions));
         return "no end marker after 50 index entries";
     case fault_unknown_key_code:
         holds(r, at % 4 == 0 && at / 4 < r.count && at + 4 <= mac.size() &&

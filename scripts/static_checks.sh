@@ -13,13 +13,13 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
-# Every source the build compiles, and the fuzzer (built only with clang).
+# Every source the build compiles, and the fuzzers (built only with clang).
 mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp')
-echo "clang-tidy: ${#compiled[@]} files and the fuzzer"
+echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
 printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$build' {}"
-tidy fuzz/keys_txt_fuzzer.cpp -- -std=c++20 -Isrc
+for f in fuzz/*.cpp; do tidy "$f" -- -std=c++20 -Isrc; done
 
 # useStlAlgorithm: the core is freestanding and has no <algorithm>.
 # readdirCalled: the program and its tests run on one thread.
