@@ -3,10 +3,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "../src/key_name_table.h"
-#include "../src/macro_dump.h"
-#include "../tests/macro_bytes.h"
-#include "../tests/memory_platform.h"
+#include "core/key_name_table.h"
+#include "core/keys_text_format.h"
+#include "keydump/macro_dump.h"
+#include "support/macro_bytes.h"
+#include "support/memory_platform.h"
 
 void finding(const char *what, const std::string &detail)
 {
@@ -76,11 +77,11 @@ const char *text_form_fault(const std::string &text)
     size_t end = text.size() - 1;
     for (size_t i = 0; i < end; i++) {
         char c = text[i];
-        if (i == line_start && c == '}')
+        if (i == line_start && c == closing_brace)
             return "a text line begins with \"}\"";
         if (c == '\0')
             return "a NUL inside a text";
-        if (c == '\x1a')
+        if (static_cast<unsigned char>(c) == ctrl_z)
             return "a Ctrl-Z inside a text";
         if (c != '\n')
             continue;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "../src/macro_check.h"
+#include "core/macro_check.h"
 
 // Prints what is wrong and the first bytes of `detail`, then aborts: the
 // fuzzer keeps the input that led here.

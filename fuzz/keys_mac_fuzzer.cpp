@@ -18,16 +18,14 @@
 
 #include <string>
 
-#include "../src/key_map.h"
-#include "../src/keystroke_name.h"
-#include "../src/macro_check.h"
-#include "../src/macro_dump.h"
-#include "../tests/macro_bytes.h"
+#include "core/keys_text_format.h"
+#include "core/keystroke_name.h"
+#include "core/macro_check.h"
 #include "fuzz_support.h"
+#include "keydump/key_map.h"
+#include "support/macro_bytes.h"
 
 namespace {
-
-constexpr char ctrl_z = '\x1a';
 
 std::string decimal(size_t n)
 {

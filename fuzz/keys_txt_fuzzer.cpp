@@ -8,11 +8,10 @@
 
 #include <string>
 
-#include "../src/macro_check.h"
-#include "../src/macro_dump.h"
-#include "../tests/macro_bytes.h"
-#include "../tests/memory_platform.h"
+#include "core/macro_check.h"
 #include "fuzz_support.h"
+#include "support/macro_bytes.h"
+#include "support/memory_platform.h"
 
 namespace {
 

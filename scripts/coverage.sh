@@ -25,7 +25,7 @@ LLVM_PROFILE_FILE=$PWD/$profiles/%p-%m.profraw ctest --test-dir "$build" -j 4 >/
 llvm-profdata merge -sparse -failure-mode=all "$profiles"/*.profraw 2>/dev/null -o "$build/tests.profdata"
 
 objects=("$build/keycomp" -object "$build/tests/core_tests" -object "$build/tests/posix_platform_tests")
-mapfile -t measured < <(git ls-files 'src/*.cpp' | grep -v '_test\.cpp$' | grep -v 'main\.cpp$')
+mapfile -t measured < <(git ls-files 'src/*.cpp' | grep -v -e '_test\.cpp$' -e 'main\.cpp$' -e '^src/dos/')
 llvm-cov report "${objects[@]}" -instr-profile "$build/tests.profdata" "${measured[@]}"
 llvm-cov show "${objects[@]}" -instr-profile "$build/tests.profdata" -show-branches=count \
     -format=html -output-dir "$build/report" "${measured[@]}"

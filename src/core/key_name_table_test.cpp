@@ -1,0 +1,130 @@
+#include "key_name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_name.h"
+
+namespace {
+
+struct lookup_case {
+    const char *word;
+    modifier mod;
+    keystroke_code expected;
+};
+
+void PrintTo(const lookup_case &c, std::ostream *os)
+{
+    *os << testing::PrintToString(std::string(c.word));
+}
+
+class LookupTest : public testing::TestWithParam<lookup_case> {};
+
+TEST_P(LookupTest, GivesTheCodeOfTheColumn)
+{
+    const lookup_case &c = GetParam();
+    std::string word = c.word;
+    EXPECT_EQ(find_key_code(word.data(), static_cast<unsigned>(word.size()), c.mod), c.expected);
+}
+
+// The case of a word never stands for shift; only A to Z fold; a name
+// matches only whole; a name without a code for the modifier gives the
+// same 0 as no name at all.
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupTest,
+    testing::Values(
+        lookup_case{"a", modifier_none, 0x1E61}, lookup_case{"A", modifier_none, 0x1E61},
+        lookup_case{"a", modifier_shift, 0x1E41}, lookup_case{"A", modifier_shift, 0x1E41},
+        lookup_case{"a", modifier_ctrl, 0x1E01}, lookup_case{"a", modifier_alt, 0x1E00},
+        lookup_case{"ESC", modifier_none, 0x011B}, lookup_case{"esc", modifier_none, 0x011B},
+        lookup_case{"eSc", modifier_none, 0x011B}, lookup_case{"TAB", modifier_none, 0x0F09},
+        lookup_case{"Tab", modifier_none, 0x0F09}, lookup_case{"tab", modifier_shift, 0x0F00},
+        lookup_case{"f10", modifier_none, 0x4400}, lookup_case{"backspace", modifier_none, 0x0E08},
+        lookup_case{"BACKSPACE", modifier_ctrl, 0x0E7F}, lookup_case{"F1", modifier_none, 0x3B00},
+        lookup_case{"F1", modifier_shift, 0x5400}, lookup_case{"F1", modifier_ctrl, 0x5E00},
+        lookup_case{"F1", modifier_alt, 0x6800}, lookup_case{"F10", modifier_alt, 0x7100},
+        lookup_case{"F11", modifier_none, 0}, lookup_case{"Enters", modifier_none, 0},
+        lookup_case{"F", modifier_none, 0x2166}, lookup_case{";", modifier_ctrl, 0},
+        lookup_case{"Esc", modifier_alt, 0}, lookup_case{"tab", modifier_ctrl, 0},
+        lookup_case{"tab", modifier_alt, 0}, lookup_case{"Ins", modifier_ctrl, 0},
+        lookup_case{"Ins", modifier_alt, 0}, lookup_case{"Del", modifier_ctrl, 0},
+        lookup_case{"Del", modifier_alt, 0}, lookup_case{"Ins", modifier_shift, 0x5230},
+        lookup_case{"Del", modifier_shift, 0x532E}, lookup_case{"2", modifier_ctrl, 0x0300},
+        lookup_case{"1", modifier_alt, 0x7800}, lookup_case{"1", modifier_ctrl, 0},
+        lookup_case{"=", modifier_alt, 0x8300}, lookup_case{"Space", modifier_none, 0x3920},
+        lookup_case{"space", modifier_shift, 0x3920}, lookup_case{"SPACE", modifier_ctrl, 0x3920},
+        lookup_case{"Space", modifier_alt, 0x3920}, lookup_case{"Esc", modifier_shift, 0x011B},
+        lookup_case{"Esc", modifier_ctrl, 0x011B}, lookup_case{"Enter", modifier_shift, 0x1C0D},
+        lookup_case{"enter", modifier_ctrl, 0x1C0A}, lookup_case{"!", modifier_none, 0},
+        lookup_case{"!", modifier_shift, 0}, lookup_case{"{", modifier_none, 0},
+        lookup_case{"{", modifier_shift, 0}, lookup_case{":", modifier_shift, 0},
+        lookup_case{"?", modifier_none, 0}, lookup_case{"1", modifier_shift, 0x0221},
+        lookup_case{"[", modifier_shift, 0x1A7B}, lookup_case{"\\", modifier_ctrl, 0x2B1C},
+        lookup_case{"'", modifier_shift, 0x2822}, lookup_case{"`", modifier_shift, 0x297E},
+        lookup_case{"Home", modifier_none, 0}, lookup_case{"PgUp", modifier_none, 0},
+        lookup_case{"Up", modifier_none, 0}, lookup_case{"F12", modifier_none, 0},
+        lookup_case{"", modifier_none, 0}, lookup_case{"\xC1", modifier_none, 0},
+        lookup_case{"F\xB1", modifier_none, 0}, lookup_case{"Esc\r", modifier_none, 0},
+        lookup_case{"shift", modifier_none, 0}),
+    [](const testing::TestParamInfo<lookup_case> &info) {
+        return std::to_string(info.index) + "_" + test_name(info.param.word) + "_" +
+               std::to_string(info.param.mod);
+    });
+
+// The whole table: each row's name finds that row's own codes in every
+// column, whatever the case of the word.
+TEST(KeyNameTable, EveryRowIsFoundByItsNameInAnyCase)
+{
+    for (int row = 0; row < key_name_count; row++) {
+        const key_name_entry &e = key_name_table[row];
+        std::string upper = e.name;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+        unsigned n = static_cast<unsigned>(upper.size());
+        EXPECT_EQ(find_key_code(e.name, n, modifier_none), e.plain_code) << e.name;
+        EXPECT_EQ(find_key_code(upper.data(), n, modifier_shift), e.shift_code) << e.name;
+        EXPECT_EQ(find_key_code(upper.data(), n, modifier_ctrl), e.ctrl_code) << e.name;
+        EXPECT_EQ(find_key_code(e.name, n, modifier_alt), e.alt_code) << e.name;
+    }
+    EXPECT_EQ(key_name_table[key_name_count].name, nullptr);
+}
+
+// What readers of KEYS.MAC rely on: no code stands in two rows, rows rise
+// by scan code, and plain and shift codes are never 0.
+TEST(KeyNameTable, RowsKeepTheirProperties)
+{
+    int ctrl_zero = 0;
+    int alt_zero = 0;
+    for (int row = 0; row < key_name_count; row++) {
+        const key_name_entry &e = key_name_table[row];
+        EXPECT_NE(e.plain_code, 0) << e.name;
+        EXPECT_NE(e.shift_code, 0) << e.name;
+        if (e.ctrl_code == 0)
+            ctrl_zero++;
+        if (e.alt_code == 0)
+            alt_zero++;
+        if (row > 0) {
+            EXPECT_GT(e.plain_code >> 8, key_name_table[row - 1].plain_code >> 8) << e.name;
+        }
+        const keystroke_code mine[] = {e.plain_code, e.shift_code, e.ctrl_code, e.alt_code};
+        for (int other = 0; other < row; other++) {
+            const key_name_entry &o = key_name_table[other];
+            const keystroke_code theirs[] = {o.plain_code, o.shift_code, o.ctrl_code, o.alt_code};
+            for (keystroke_code a : mine) {
+                for (keystroke_code b : theirs) {
+                    if (a != 0) {
+                        EXPECT_NE(a, b) << e.name << " and " << o.name;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ctrl_zero, 18);
+    EXPECT_EQ(alt_zero, 15);
+    EXPECT_EQ(key_name_table[0].plain_code >> 8, 0x01);
+    EXPECT_EQ(key_name_table[key_name_count - 1].plain_code >> 8, 0x53);
+}
+
+} // namespace

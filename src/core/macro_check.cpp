@@ -1,0 +1,254 @@
+#include "macro_check.h"
+
+#include "decimal.h"
+#include "keys_text_format.h"
+#include "keystroke_name.h"
+
+static uint16_t value_at(const unsigned char *bytes, uint32_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+keystroke_code entry_code(const macro_layout &layout, int entry)
+{
+    return value_at(layout.bytes, 4 * static_cast<uint32_t>(entry));
+}
+
+uint16_t entry_offset(const macro_layout &layout, int entry)
+{
+    return value_at(layout.bytes, 4 * static_cast<uint32_t>(entry) + 2);
+}
+
+uint32_t entry_text_end(const macro_layout &layout, int entry)
+{
+    return entry + 1 < layout.count ? entry_offset(layout, entry + 1) : layout.text_length;
+}
+
+static bool fail(macro_fault *fault, macro_fault_kind kind, uint32_t offset, uint32_t value = 0,
+                 uint32_t other = 0, int entry = 0)
+{
+    fault->kind = kind;
+    fault->offset = offset;
+    fault->value = value;
+    fault->other = other;
+    fault->entry = entry;
+    fault->line = 0;
+    return false;
+}
+
+static bool code_in_table(keystroke_code code)
+{
+    const key_name_entry *key;
+    modifier mod;
+    return find_keystroke(code, &key, &mod);
+}
+
+// Every rule of the layout, in the order a reader meets them.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+bool check_macro_file(const unsigned char *bytes, uint32_t size, macro_layout *layout,
+                      macro_fault *fault)
+{
+    layout->bytes = bytes;
+    layout->size = size;
+
+    // The index, entry by entry, up to its end marker.
+    int count = 0;
+    uint32_t previous_offset = 0;
+    for (;;) {
+        uint32_t at = 4 * static_cast<uint32_t>(count);
+        if (size < at + 2)
+            return fail(fault, fault_index_cut_short, size);
+        keystroke_code code = value_at(bytes, at);
+        if (code == 0)
+            break;
+        if (count == max_definitions)
+            return fail(fault, fault_too_many_entries, at);
+        if (size < at + 4)
+            return fail(fault, fault_index_cut_short, size);
+        if (!code_in_table(code))
+            return fail(fault, fault_unknown_key_code, at, code);
+        uint32_t offset = value_at(bytes, at + 2);
+        if (count == 0 && offset != 0)
+            return fail(fault, fault_first_offset_not_zero, at + 2, offset);
+        if (count > 0 && offset <= previous_offset)
+            return fail(fault, fault_offset_not_increasing, at + 2, offset, previous_offset);
+        previous_offset = offset;
+        count++;
+    }
+    layout->count = count;
+    layout->text_start = 4 * static_cast<uint32_t>(count) + 2;
+    layout->text_length = size - layout->text_start;
+
+    // The text area as a whole.
+    if (layout->text_length > text_area_size)
+        return fail(fault, fault_text_area_too_long, layout->text_start + text_area_size);
+    if (count == 0 && layout->text_length > 0)
+        return fail(fault, fault_text_without_entries, layout->text_start);
+    for (int i = 0; i < count; i++) {
+        uint32_t offset = entry_offset(*layout, i);
+        if (offset >= layout->text_length)
+            return fail(fault, fault_offset_beyond_text, 4 * static_cast<uint32_t>(i) + 2, offset,
+                        layout->text_length);
+    }
+
+    // Each text: lines ended by CR LF, then its NUL.
+    for (int i = 0; i < count; i++) {
+        uint32_t start = layout->text_start + entry_offset(*layout, i);
+        uint32_t nul = layout->text_start + entry_text_end(*layout, i) - 1;
+        if (bytes[nul] != 0)
+            return fail(fault, fault_text_without_nul, nul, 0, 0, i);
+        if (nul > start && (nul - start < 2 || bytes[nul - 2] != '\r' || bytes[nul - 1] != '\n'))
+            return fail(fault, fault_text_without_crlf, nul, 0, 0, i);
+    }
+    return true;
+}
+
+static void sink_entry(const text_sink &out, const macro_layout &layout, int entry)
+{
+    sink_text(out, "entry ");
+    sink_number(out, static_cast<uint32_t>(entry + 1));
+    const key_name_entry *key;
+    modifier mod;
+    if (find_keystroke(entry_code(layout, entry), &key, &mod)) {
+        sink_text(out, " (");
+        sink_keystroke(out, *key, mod);
+        sink_text(out, ")");
+    }
+}
+
+static void sink_line(const text_sink &out, const macro_layout &layout, const macro_fault &fault,
+                      const char *what)
+{
+    sink_text(out, "cannot be written as KEYS.TXT: ");
+    sink_entry(out, layout, fault.entry);
+    sink_text(out, ", text line ");
+    sink_number(out, fault.line);
+    sink_text(out, what);
+}
+
+// The limits as the messages give them.
+static constexpr char entries_limit[] = "no end marker after 50 index entries";
+static constexpr char text_limit[] = "more than 16384 bytes of text";
+static constexpr char line_limit[] = " characters (at most 253)";
+static_assert(spells_number(entries_limit, max_definitions));
+static_assert(spells_number(text_limit, text_area_size));
+static_assert(spells_number(line_limit, max_line_length));
+
+void sink_fault(const text_sink &out, const macro_layout &layout, const macro_fault &fault)
+{
+    sink_text(out, "offset ");
+    sink_number(out, fault.offset);
+    sink_text(out, ": ");
+    switch (fault.kind) {
+    case fault_index_cut_short:
+        sink_text(out, "the file ends inside the index, before its end marker");
+        break;
+    case fault_too_many_entries:
+        sink_text(out, entries_limit);
+        break;
+    case fault_unknown_key_code:
+        sink_text(out, "unknown key code ");
+        sink_hex16(out, static_cast<uint16_t>(fault.value));
+        break;
+    case fault_first_offset_not_zero:
+        sink_text(out, "the first text offset is ");
+        sink_number(out, fault.value);
+        sink_text(out, ", not 0");
+        break;
+    case fault_offset_not_increasing:
+        sink_text(out, "text offset ");
+        sink_number(out, fault.value);
+        sink_text(out, " is not greater than the one before it, ");
+        sink_number(out, fault.other);
+        break;
+    case fault_text_area_too_long:
+        sink_text(out, text_limit);
+        break;
+    case fault_text_without_entries:
+        sink_text(out, "text after an index without entries");
+        break;
+    case fault_offset_beyond_text:
+        sink_text(out, "text offset ");
+        sink_number(out, fault.value);
+        sink_text(out, " lies beyond the text area of ");
+        sink_number(out, fault.other);
+        sink_text(out, fault.other == 1 ? " byte" : " bytes");
+        break;
+    case fault_text_without_nul:
+        sink_text(out, "the text of ");
+        sink_entry(out, layout, fault.entry);
+        sink_text(out, " does not end with a NUL");
+        break;
+    case fault_text_without_crlf:
+        sink_text(out, "the text of ");
+        sink_entry(out, layout, fault.entry);
+        sink_text(out, " does not end with CR LF before its NUL");
+        break;
+    case fault_line_begins_with_brace:
+        sink_line(out, layout, fault, " begins with \"}\"");
+        break;
+    case fault_line_holds_nul:
+        sink_line(out, layout, fault, " holds a NUL");
+        break;
+    case fault_line_holds_line_feed:
+        sink_line(out, layout, fault, " holds a line feed without a carriage return before it");
+        break;
+    case fault_line_holds_ctrl_z:
+        sink_line(out, layout, fault, " holds a Ctrl-Z");
+        break;
+    case fault_line_too_long:
+        sink_line(out, layout, fault, " has ");
+        sink_number(out, fault.value);
+        sink_text(out, line_limit);
+        break;
+    }
+}
+
+// The line of a text that begins at `start` (a file offset): its length up
+// to the CR LF that ends it. Every text holds CR LF before its NUL, so the
+// search ends inside the text.
+static uint32_t line_length_at(const macro_layout &layout, uint32_t start)
+{
+    uint32_t end = start;
+    while (!(layout.bytes[end] == '\r' && layout.bytes[end + 1] == '\n'))
+        end++;
+    return end - start;
+}
+
+static bool line_fault(macro_fault *fault, macro_fault_kind kind, uint32_t offset, int entry,
+                       uint32_t line, uint32_t value = 0)
+{
+    fault->kind = kind;
+    fault->offset = offset;
+    fault->value = value;
+    fault->other = 0;
+    fault->entry = entry;
+    fault->line = line;
+    return false;
+}
+
+bool check_keys_text_form(const macro_layout &layout, macro_fault *fault)
+{
+    for (int i = 0; i < layout.count; i++) {
+        uint32_t at = layout.text_start + entry_offset(layout, i);
+        uint32_t nul = layout.text_start + entry_text_end(layout, i) - 1;
+        for (uint32_t line = 1; at < nul; line++) {
+            uint32_t length = line_length_at(layout, at);
+            if (length > 0 && layout.bytes[at] == closing_brace)
+                return line_fault(fault, fault_line_begins_with_brace, at, i, line);
+            for (uint32_t k = 0; k < length; k++) {
+                unsigned char c = layout.bytes[at + k];
+                if (c == 0)
+                    return line_fault(fault, fault_line_holds_nul, at + k, i, line);
+                if (c == '\n')
+                    return line_fault(fault, fault_line_holds_line_feed, at + k, i, line);
+                if (c == ctrl_z)
+                    return line_fault(fault, fault_line_holds_ctrl_z, at + k, i, line);
+            }
+            if (length > max_line_length)
+                return line_fault(fault, fault_line_too_long, at, i, line, length);
+            at += length + 2;
+        }
+    }
+    return true;
+}

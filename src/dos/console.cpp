@@ -1,0 +1,40 @@
+// The console on MS-DOS: handles 1 and 2, whose lines end in CR LF.
+#include "platform/console.h"
+
+#include "dos.h"
+
+static uint16_t handle_of(console_stream stream)
+{
+    return stream == standard_output ? 1 : 2;
+}
+
+bool platform_write_raw(console_stream stream, const char *bytes, unsigned length)
+{
+    return dos_write_all(handle_of(stream), bytes, length);
+}
+
+bool platform_print(console_stream stream, const char *text, unsigned length)
+{
+    // Each line feed goes out as CR LF.
+    uint16_t handle = handle_of(stream);
+    bool ok = true;
+    unsigned start = 0;
+    for (unsigned i = 0; i < length; i++) {
+        if (text[i] != '\n')
+            continue;
+        ok = dos_write_all(handle, text + start, i - start) && ok;
+        ok = dos_write_all(handle, "\r\n", 2) && ok;
+        start = i + 1;
+    }
+    return dos_write_all(handle, text + start, length - start) && ok;
+}
+
+const char *platform_console_error()
+{
+    return "cannot be written";
+}
+
+bool platform_colour_wanted(console_stream)
+{
+    return false;
+}

@@ -1,0 +1,183 @@
+#include "definition_compiler.h"
+
+#include "core/decimal.h"
+#include "core/exit_status.h"
+#include "core/key_name_table.h"
+#include "core/macro_format.h"
+#include "keys_text.h"
+#include "macro_file.h"
+#include "messages.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+// All storage of the run, laid out before the first line is read.
+static char line_buffer[line_buffer_size];
+// One slot more than the capacity: the slot after the last entry holds zero
+// and is the end marker.
+static macro_index_entry macro_index[max_definitions + 1];
+static int16_t definition_count;
+static uint16_t text_length;
+static unsigned char *text_area;
+
+static const char input_name[] = "KEYS.TXT";
+static const char completion_message[] = "Processing complete!";
+
+// The limits as the messages give them.
+static constexpr char line_limit[] = " (more than 253 characters)";
+static constexpr char definitions_limit[] = " (at most 50)";
+static constexpr char text_limit[] = " (at most 16384 bytes of text)";
+static_assert(spells_number(line_limit, max_line_length));
+static_assert(spells_number(definitions_limit, max_definitions));
+static_assert(spells_number(text_limit, text_area_size));
+
+// A word of line_buffer.
+struct word {
+    const char *start;
+    unsigned length;
+};
+
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The first word at or after `*position`, which it moves past the word; a
+// word of length 0 when the line has no more.
+static word next_word(unsigned *position, unsigned line_length)
+{
+    unsigned i = *position;
+    while (i < line_length && is_blank(line_buffer[i]))
+        i++;
+    unsigned start = i;
+    while (i < line_length && !is_blank(line_buffer[i]))
+        i++;
+    *position = i;
+    return word{line_buffer + start, i - start};
+}
+
+[[noreturn]] static void stop_at_line(const char *what, const char *limit)
+{
+    message_begin(what);
+    message_add(" at KEYS.TXT line ");
+    message_add_number(current_line_number());
+    message_add(limit);
+    message_stop();
+}
+
+// Reads the next line into line_buffer; stops the run on a line the format
+// cannot hold. Returns false at the end of the input.
+static bool next_line(unsigned *length)
+{
+    switch (read_line(line_buffer, length)) {
+    case line_read:
+        return true;
+    case line_end_of_file:
+        return false;
+    case line_too_long:
+        stop_at_line("Line too long", line_limit);
+    case line_nul_byte:
+        stop_at_line("NUL byte", "");
+    case line_read_error:
+        break;
+    }
+    stop("Read error on KEYS.TXT");
+}
+
+static modifier modifier_word(word w)
+{
+    if (same_word(w.start, w.length, "shift", 5))
+        return modifier_shift;
+    if (same_word(w.start, w.length, "alt", 3))
+        return modifier_alt;
+    if (same_word(w.start, w.length, "ctrl", 4))
+        return modifier_ctrl;
+    return modifier_none;
+}
+
+// A header line: resolves its key and opens the definition's index entry.
+// Returns false for a blank line.
+static bool begin_definition(unsigned line_length)
+{
+    unsigned position = 0;
+    // The first word stands in the key-not-found message as the line holds
+    // it, whatever its length.
+    word first_word = next_word(&position, line_length);
+    if (first_word.length == 0)
+        return false;
+    modifier mod = modifier_word(first_word);
+    word key_name = first_word;
+    if (mod != modifier_none) {
+        key_name = next_word(&position, line_length);
+        if (key_name.length == 0)
+            stop("Premature end of file");
+    }
+    keystroke_code code = find_key_code(key_name.start, key_name.length, mod);
+    if (code == 0) {
+        message_begin("Key not found ");
+        message_add_bytes(first_word.start, first_word.length);
+        message_add(" ");
+        message_add_bytes(key_name.start, key_name.length);
+        message_stop();
+    }
+    if (definition_count == max_definitions)
+        stop_at_line("Too many definitions", definitions_limit);
+    macro_index[definition_count].key_code = code;
+    macro_index[definition_count].text_offset = text_length;
+    return true;
+}
+
+// Stops the run when `length` more bytes of text do not fit.
+static void make_room(unsigned length)
+{
+    if (length > text_area_size - text_length)
+        stop_at_line("Keystroke buffer full", text_limit);
+}
+
+static void append_text(const char *bytes, unsigned length)
+{
+    __builtin_memcpy(text_area + text_length, bytes, length);
+    text_length = static_cast<uint16_t>(text_length + length);
+}
+
+// The lines of a definition up to its closing line.
+static void read_definition_text()
+{
+    unsigned length;
+    for (;;) {
+        if (!next_line(&length))
+            stop("Premature end of file");
+        if (line_buffer[0] == closing_brace)
+            break;
+        make_room(length + 2);
+        append_text(line_buffer, length);
+        append_text("\r\n", 2);
+    }
+    make_room(1);
+    append_text("", 1); // the NUL that ends the text
+    definition_count++;
+}
+
+int compile_keys()
+{
+    text_area = platform_reserve_block(text_area_size);
+    if (text_area == nullptr)
+        stop("Unable to allocate keystroke buffer");
+    if (!platform_open_input(input_name))
+        stop("Unable to open input file KEYS.TXT");
+    for (macro_index_entry &entry : macro_index)
+        entry = macro_index_entry{0, 0};
+    definition_count = 0;
+    text_length = 0;
+    begin_reading();
+
+    unsigned length;
+    while (next_line(&length))
+        if (begin_definition(length))
+            read_definition_text();
+
+    platform_close_input();
+    write_macro_file(macro_index, definition_count, text_area, text_length);
+    (void)platform_print(standard_output, completion_message, sizeof completion_message - 1);
+    return exit_success;
+}

@@ -1,0 +1,243 @@
+#include "key_map.h"
+
+#include "core/keystroke_name.h"
+
+// Where the keys stand: runs of consecutive rows of the key name table
+// that stand side by side, from column `x` on the drawing's line `line`.
+struct key_run {
+    uint8_t first; // row of the key name table, counted from 0
+    uint8_t last;
+    uint8_t line;
+    uint8_t x;
+    uint8_t width; // inside the borders; 0: room for the name and the marks
+};
+
+static const key_run key_runs[] = {
+    {row_f1, row_f10, 0, 0, 0},           // F1 to F10
+    {row_esc, row_backspace, 5, 0, 0},    // Esc, 1 to =, BackSpace
+    {row_tab, row_enter, 8, 2, 0},        // tab, q to ], Enter
+    {row_a, row_backquote, 11, 4, 0},     // a to `
+    {row_backslash, row_slash, 14, 6, 0}, // \ to /
+    {row_space, row_space, 17, 16, 34},   // Space
+    {row_ins, row_del, 17, 65, 0},        // Ins, Del
+};
+
+constexpr int drawing_lines = 21;
+constexpr int drawing_width = 80;
+constexpr unsigned key_width = 4; // inside the borders: room for the four marks
+
+enum paint { paint_none, paint_defined, paint_repeated };
+
+struct drawing {
+    char cells[drawing_lines][drawing_width];
+    uint8_t paints[drawing_lines][drawing_width];
+};
+
+static const char mark_letters[column_count + 1] = "psca";
+
+// Definitions of each keystroke, by row and column of the table.
+typedef uint8_t definition_counts[key_name_count][column_count];
+
+static void count_definitions(const macro_layout &layout, definition_counts counts)
+{
+    for (int row = 0; row < key_name_count; row++)
+        for (int column = 0; column < column_count; column++)
+            counts[row][column] = 0;
+    for (int i = 0; i < layout.count; i++) {
+        const key_name_entry *key;
+        modifier mod;
+        if (!find_keystroke(entry_code(layout, i), &key, &mod))
+            continue;
+        int column = 0;
+        while (column_modifier[column] != mod)
+            column++;
+        counts[key - key_name_table][column]++;
+    }
+}
+
+// The mark of one column of a key and its paint.
+static char mark_of(const key_name_entry &key, int column, uint8_t count, paint *how)
+{
+    *how = paint_none;
+    keystroke_code code = column_code(key, column_modifier[column]);
+    if (code == 0)
+        return ' ';
+    for (int before = 0; before < column; before++)
+        if (column_code(key, column_modifier[before]) == code)
+            return '=';
+    if (count == 0)
+        return '.';
+    if (count == 1) {
+        *how = paint_defined;
+        return mark_letters[column];
+    }
+    *how = paint_repeated;
+    return count <= 9 ? static_cast<char>('0' + count) : '+';
+}
+
+static void put(drawing &d, int line, unsigned x, char c, paint how = paint_none)
+{
+    d.cells[line][x] = c;
+    d.paints[line][x] = static_cast<uint8_t>(how);
+}
+
+// A border line: corners win over edges, so that the rows above and below
+// share it.
+static void put_border(drawing &d, int line, unsigned x, unsigned width)
+{
+    put(d, line, x, '+');
+    for (unsigned i = 1; i <= width; i++)
+        if (d.cells[line][x + i] != '+')
+            put(d, line, x + i, '-');
+    put(d, line, x + width + 1, '+');
+}
+
+static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[column_count],
+                     int line, unsigned x, unsigned width)
+{
+    put_border(d, line, x, width);
+    put_border(d, line + 3, x, width);
+    for (int i = 1; i <= 2; i++) {
+        put(d, line + i, x, '|');
+        put(d, line + i, x + width + 1, '|');
+    }
+    unsigned length = text_length_of(key.name);
+    for (unsigned i = 0; i < length; i++)
+        put(d, line + 1, x + 1 + (width - length) / 2 + i, key.name[i]);
+    unsigned marks_at = x + 1 + (width - column_count) / 2;
+    for (int column = 0; column < column_count; column++) {
+        paint how;
+        char mark = mark_of(key, column, counts[column], &how);
+        put(d, line + 2, marks_at + column, mark, how);
+    }
+}
+
+static const char *paint_start(paint how)
+{
+    switch (how) {
+    case paint_defined:
+        return "\033[32m";
+    case paint_repeated:
+        return "\033[1;31m";
+    case paint_none:
+        break;
+    }
+    return "\033[0m";
+}
+
+static void sink_painted(const text_sink &out, const char *text, paint how, bool colour)
+{
+    if (colour && how != paint_none)
+        sink_text(out, paint_start(how));
+    sink_text(out, text);
+    if (colour && how != paint_none)
+        sink_text(out, paint_start(paint_none));
+}
+
+static void sink_drawing(const text_sink &out, const drawing &d, bool colour)
+{
+    for (int line = 0; line < drawing_lines; line++) {
+        int end = drawing_width;
+        while (end > 0 && d.cells[line][end - 1] == ' ')
+            end--;
+        paint current = paint_none;
+        for (int x = 0; x < end; x++) {
+            paint how = static_cast<paint>(d.paints[line][x]);
+            if (colour && how != current) {
+                sink_text(out, paint_start(how));
+                current = how;
+            }
+            sink_char(out, d.cells[line][x]);
+        }
+        if (colour && current != paint_none)
+            sink_text(out, paint_start(paint_none));
+        sink_char(out, '\n');
+    }
+}
+
+static void sink_legend(const text_sink &out, bool colour)
+{
+    sink_painted(out, "p s c a", paint_defined, colour);
+    sink_text(out, "  one definition for the key alone, with shift, with ctrl, with alt\n");
+    sink_painted(out, "2-9 +  ", paint_repeated, colour);
+    sink_text(out, "  that many definitions for one keystroke (+ for more than 9)\n");
+    sink_text(out, ".        no definition\n");
+    sink_text(out, "=        the same keystroke as the key alone\n");
+    sink_text(out, "(blank)  the key gives no code with that modifier\n");
+}
+
+static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
+{
+    *static_cast<unsigned *>(context) += length;
+}
+
+static void sink_repeated_item(const text_sink &out, const key_name_entry &key, int column,
+                               uint8_t count)
+{
+    sink_keystroke(out, key, column_modifier[column]);
+    sink_text(out, " (");
+    sink_number(out, count);
+    sink_text(out, " times)");
+}
+
+static void sink_totals(const text_sink &out, const macro_layout &layout,
+                        const definition_counts counts)
+{
+    sink_number(out, static_cast<uint32_t>(layout.count));
+    sink_text(out, layout.count == 1 ? " definition\n" : " definitions\n");
+    unsigned used = 0;
+    for (int row = 0; row < key_name_count; row++) {
+        for (int column = 0; column < column_count; column++) {
+            if (counts[row][column] < 2)
+                continue;
+            unsigned length = 0;
+            text_sink counter = {count_bytes, &length};
+            sink_repeated_item(counter, key_name_table[row], column, counts[row][column]);
+            if (used == 0) {
+                sink_text(out, "Defined more than once:");
+                used = 23;
+            } else {
+                sink_char(out, ',');
+                used++;
+            }
+            if (used + 1 + length > drawing_width - 1) {
+                sink_text(out, "\n ");
+                used = 1;
+            }
+            sink_char(out, ' ');
+            sink_repeated_item(out, key_name_table[row], column, counts[row][column]);
+            used += 1 + length;
+        }
+    }
+    if (used > 0)
+        sink_char(out, '\n');
+}
+
+void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
+{
+    definition_counts counts;
+    count_definitions(layout, counts);
+
+    drawing d;
+    for (int line = 0; line < drawing_lines; line++)
+        for (int x = 0; x < drawing_width; x++)
+            put(d, line, static_cast<unsigned>(x), ' ');
+    for (const key_run &run : key_runs) {
+        unsigned x = run.x;
+        for (int row = run.first; row <= run.last; row++) {
+            const key_name_entry &key = key_name_table[row];
+            unsigned width = text_length_of(key.name);
+            if (width < key_width)
+                width = key_width;
+            if (run.width != 0)
+                width = run.width;
+            draw_key(d, key, counts[row], run.line, x, width);
+            x += width + 1;
+        }
+    }
+    sink_drawing(out, d, colour);
+    sink_char(out, '\n');
+    sink_legend(out, colour);
+    sink_char(out, '\n');
+    sink_totals(out, layout, counts);
+}

@@ -1,0 +1,200 @@
+// keydump: reads a KEYS.MAC back, checks it, and writes it out as the
+// KEYS.TXT that compiles to it, or draws the keyboard with the keys it
+// defines.
+#include <string.h>
+
+#include "core/exit_status.h"
+#include "core/macro_check.h"
+#include "key_map.h"
+#include "macro_dump.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+#ifndef KEYDUMP_VERSION
+#error "KEYDUMP_VERSION is the project's version, given by the build"
+#endif
+
+static const char usage_text[] = "usage: keydump [--map] [FILE]\n"
+                                 "       keydump --help | --version\n";
+
+static const char help_text[] =
+    "\n"
+    "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"
+    "standard input) and writes on standard output the KEYS.TXT that keycomp\n"
+    "compiles back to the same bytes.\n"
+    "\n"
+    "  --map      draw the keyboard instead, marking the defined keys\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// One byte more than the longest well-formed file, so that a longer one is
+// seen to be too long.
+static unsigned char file_bytes[max_macro_file_size + 1];
+
+// A message is built whole, so that it goes out in one write.
+struct message {
+    char text[8192];
+    unsigned length;
+};
+
+static void to_message(void *context, const char *bytes, unsigned length)
+{
+    message *m = static_cast<message *>(context);
+    for (unsigned i = 0; i < length && m->length < sizeof m->text - 1; i++)
+        m->text[m->length++] = bytes[i];
+}
+
+// Prints the message on standard error as one line.
+static void send(message &m)
+{
+    m.text[m.length++] = '\n'; // to_message keeps room for it
+    (void)platform_print(standard_error, m.text, m.length);
+}
+
+// Prints "keydump: " and the pieces as one line; returns `status`.
+static int complain(int status, const char *first, const char *second = "", const char *third = "")
+{
+    message m = {{0}, 0};
+    text_sink to_m = {to_message, &m};
+    sink_text(to_m, "keydump: ");
+    sink_text(to_m, first);
+    sink_text(to_m, second);
+    sink_text(to_m, third);
+    send(m);
+    return status;
+}
+
+static int usage_error(const char *what, const char *argument)
+{
+    complain(exit_usage, what, argument);
+    (void)platform_print(standard_error, usage_text, sizeof usage_text - 1);
+    return exit_usage;
+}
+
+// Reads the file, or as much of it as shows that it is too long, into
+// file_bytes; the number of bytes read, or -1 when the file cannot be
+// opened or read.
+static int32_t read_file(const char *path)
+{
+    if (strcmp(path, "-") == 0)
+        platform_use_standard_input();
+    else if (!platform_open_input(path))
+        return -1;
+    uint32_t used = 0;
+    while (used < sizeof file_bytes) {
+        int got = platform_read_input(file_bytes + used, sizeof file_bytes - used);
+        if (got < 0) {
+            platform_close_input();
+            return -1;
+        }
+        if (got == 0)
+            break;
+        used += static_cast<uint32_t>(got);
+    }
+    platform_close_input();
+    return static_cast<int32_t>(used);
+}
+
+// Standard output in large writes; the first failure is kept and reported
+// at the end.
+struct output {
+    char bytes[8192];
+    unsigned length;
+    bool raw; // a file's bytes, not console text
+    bool failed;
+};
+
+static void flush(output &o)
+{
+    if (o.length > 0 && !o.failed)
+        o.failed = !(o.raw ? platform_write_raw(standard_output, o.bytes, o.length)
+                           : platform_print(standard_output, o.bytes, o.length));
+    o.length = 0;
+}
+
+static void to_output(void *context, const char *bytes, unsigned length)
+{
+    output *o = static_cast<output *>(context);
+    for (unsigned i = 0; i < length; i++) {
+        if (o->length == sizeof o->bytes)
+            flush(*o);
+        o->bytes[o->length++] = bytes[i];
+    }
+}
+
+// The status of a run whose output is all written, or 1 with a message
+// when standard output could not take it.
+static int finish_output(output &o)
+{
+    flush(o);
+    if (o.failed)
+        return complain(exit_failure, "standard output: ", platform_console_error());
+    return exit_success;
+}
+
+static int print_text(const char *text, const char *more = "")
+{
+    static output o;
+    text_sink out = {to_output, &o};
+    sink_text(out, text);
+    sink_text(out, more);
+    return finish_output(o);
+}
+
+int main(int argc, char **argv)
+{
+    bool map = false;
+    int i = 1;
+    for (; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--") == 0) {
+            i++;
+            break;
+        }
+        if (arg[0] != '-' || arg[1] == '\0')
+            break;
+        if (strcmp(arg, "--help") == 0)
+            return print_text(usage_text, help_text);
+        if (strcmp(arg, "--version") == 0)
+            return print_text("keydump " KEYDUMP_VERSION "\n");
+        if (strcmp(arg, "--map") == 0)
+            map = true;
+        else
+            return usage_error("unknown option ", arg);
+    }
+    if (argc - i > 1)
+        return usage_error("more than one file: ", argv[i + 1]);
+    const char *path = i < argc ? argv[i] : "KEYS.MAC";
+    const char *name = strcmp(path, "-") == 0 ? "standard input" : path;
+
+    int32_t read = read_file(path);
+    if (read < 0)
+        return complain(exit_failure, name, ": ", platform_input_error());
+    auto size = static_cast<uint32_t>(read);
+    macro_layout layout;
+    macro_fault fault;
+    bool sound = check_macro_file(file_bytes, size, &layout, &fault);
+    if (sound && !map)
+        sound = check_keys_text_form(layout, &fault);
+    if (!sound) {
+        message m = {{0}, 0};
+        text_sink to_m = {to_message, &m};
+        sink_text(to_m, "keydump: ");
+        sink_text(to_m, name);
+        sink_text(to_m, ": ");
+        sink_fault(to_m, layout, fault);
+        send(m);
+        return exit_failure;
+    }
+
+    static output o;
+    text_sink out = {to_output, &o};
+    if (map) {
+        sink_key_map(out, layout, platform_colour_wanted(standard_output));
+    } else {
+        // The KEYS.TXT goes out byte for byte, with the CR LF of its lines.
+        o.raw = true;
+        sink_keys_text(out, layout);
+    }
+    return finish_output(o);
+}

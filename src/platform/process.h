@@ -1,0 +1,11 @@
+// The process: its one block of storage and its end.
+#ifndef KEYCOMP_PLATFORM_PROCESS_H
+#define KEYCOMP_PLATFORM_PROCESS_H
+
+// The one block of storage for the whole run; null when it cannot be had.
+unsigned char *platform_reserve_block(unsigned size);
+
+// Ends the process with `status` (see exit_status.h).
+[[noreturn]] void platform_exit(int status);
+
+#endif

@@ -1,0 +1,197 @@
+// RUNCASE.COM: runs one program under test in the current directory and
+// records all it shows. Test use only.
+//
+//   RUNCASE [/R] [/M] [/F] PREFIX PROGRAM [ARGUMENTS]
+//
+// Standard output goes to PREFIX.OUT and standard error to PREFIX.ERR
+// (DOS's shell redirects only the first); the exit status is written to
+// PREFIX.ST in decimal. Before the run:
+//   /R  gives KEYS.MAC the read-only attribute;
+//   /M  leaves the program little memory: room for itself, not for 16 KB
+//       more;
+//   /S  leaves it less than it needs for itself;
+//   /F  leaves it the same room, and a block of 16 KB and more free, but
+//       farther than 64 KB from the program's start.
+#include "dos/dos.h"
+
+namespace {
+
+// The memory the program under test gets with /M and /F, in paragraphs: a
+// little more than it needs for itself, and less than that and 16 KB; with
+// /S, less than it needs for itself.
+constexpr uint16_t small_room = 2000;
+constexpr uint16_t too_small_room = 1000;
+constexpr uint16_t far_gap = 3000;
+constexpr uint16_t far_block = 1500;
+
+struct execute_block {
+    uint16_t environment; // 0: a copy of this program's
+    uint16_t tail_offset, tail_segment;
+    uint16_t fcb1_offset, fcb1_segment;
+    uint16_t fcb2_offset, fcb2_segment;
+};
+
+char tail[128];
+char prefix[64];
+char program[64];
+char name[72];
+execute_block block;
+uint32_t saved_stack;
+
+const char *next_word(const char *p, char *word)
+{
+    while (*p == ' ')
+        p++;
+    while (*p != ' ' && *p != '\r')
+        *word++ = *p++;
+    *word = '\0';
+    return p;
+}
+
+// PREFIX and an extension.
+const char *file_name(const char *extension)
+{
+    char *q = name;
+    for (const char *p = prefix; *p != '\0';)
+        *q++ = *p++;
+    while ((*q++ = *extension++) != '\0')
+        ;
+    return name;
+}
+
+int32_t create(const char *extension)
+{
+    return dos_call(dos_create, 0, 0, file_name(extension));
+}
+
+// The largest block DOS could give now, in paragraphs.
+uint16_t largest_free()
+{
+    uint16_t ax = dos_allocate;
+    uint16_t bx = 0xFFFF;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return bx;
+}
+
+uint16_t allocate(uint16_t paragraphs)
+{
+    return static_cast<uint16_t>(dos_call(dos_allocate, paragraphs, 0, nullptr));
+}
+
+void free_block(uint16_t segment)
+{
+    asm volatile("movw %%bx, %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%ds, %%bx\n\t"
+                 "movw %%bx, %%es"
+                 : "+b"(segment)
+                 : "a"(dos_free)
+                 : "cc", "memory");
+}
+
+// Runs `program` with the tail; false when DOS cannot start it. Early DOS
+// versions keep no register across the call, not even the stack, so the
+// stack pointer waits in the code segment.
+bool execute()
+{
+    uint16_t ax = dos_execute;
+    bool failed;
+    asm volatile("pushl %%ebp\n\t"
+                 "movl %%esp, %%cs:%[saved]\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs, %%bx\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%cs:%[saved], %%esp\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "movw %%bx, %%es\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "=@ccc"(failed), [saved] "=m"(saved_stack)
+                 : "b"(&block), "d"(program)
+                 : "ecx", "esi", "edi", "memory");
+    return !failed;
+}
+
+} // namespace
+
+void dos_too_little_memory()
+{
+    dos_call(0x4C02, 0, 0, nullptr);
+    __builtin_unreachable();
+}
+
+int main()
+{
+    uint16_t segment = dos_program_segment();
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    if (dos_call(dos_resize, own, 0, nullptr) < 0)
+        return 2;
+
+    // The command tail: its length at offset 0x80, its text after it.
+    const char *p = reinterpret_cast<const char *>(0x81);
+    bool read_only = false, short_memory = false, far_memory = false, too_small = false;
+    for (;;) {
+        p = next_word(p, prefix);
+        if (prefix[0] != '/')
+            break;
+        read_only |= prefix[1] == 'R';
+        short_memory |= prefix[1] == 'M';
+        far_memory |= prefix[1] == 'F';
+        too_small |= prefix[1] == 'S';
+    }
+    p = next_word(p, program);
+    unsigned length = 0;
+    while (p[length] != '\r')
+        length++;
+    tail[0] = static_cast<char>(length);
+    for (unsigned i = 0; i <= length; i++)
+        tail[1 + i] = p[i];
+
+    block.tail_offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail));
+    block.fcb1_offset = 0x5C;
+    block.fcb2_offset = 0x6C;
+    block.tail_segment = block.fcb1_segment = block.fcb2_segment = segment;
+
+    if (read_only && dos_call(dos_set_attributes, 0, 1, "KEYS.MAC") < 0)
+        return 3;
+
+    int32_t out = create(".OUT");
+    int32_t err = create(".ERR");
+    int32_t status_file = create(".ST");
+    if (out < 0 || err < 0 || status_file < 0)
+        return 4;
+
+    if (short_memory || far_memory || too_small) {
+        uint16_t room = allocate(too_small ? too_small_room : small_room);
+        uint16_t gap = allocate(far_gap);
+        uint16_t far = allocate(far_block);
+        allocate(largest_free());
+        free_block(room);
+        if (far_memory)
+            free_block(far);
+        (void)gap;
+    }
+
+    int32_t saved_out = dos_call(dos_duplicate, 1, 0, nullptr);
+    int32_t saved_err = dos_call(dos_duplicate, 2, 0, nullptr);
+    dos_call(dos_force_duplicate, static_cast<uint16_t>(out), 1, nullptr);
+    dos_call(dos_force_duplicate, static_cast<uint16_t>(err), 2, nullptr);
+    bool started = execute();
+    dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_out), 1, nullptr);
+    dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_err), 2, nullptr);
+    if (!started)
+        return 5;
+
+    unsigned status = static_cast<uint16_t>(dos_call(dos_exit_status, 0, 0, nullptr)) & 0xFF;
+    char digits[4];
+    unsigned count = 0;
+    do {
+        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + status % 10);
+        status /= 10;
+    } while (status != 0);
+    dos_call(dos_write, static_cast<uint16_t>(status_file), static_cast<uint16_t>(count),
+             digits + sizeof digits - count);
+    dos_call(dos_close, static_cast<uint16_t>(status_file), 0, nullptr);
+    dos_call(dos_close, static_cast<uint16_t>(out), 0, nullptr);
+    dos_call(dos_close, static_cast<uint16_t>(err), 0, nullptr);
+    return 0;
+}

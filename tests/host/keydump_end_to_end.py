@@ -1,0 +1,257 @@
+"""Runs keydump as a user would: the round trip through keycomp over every
+successful case of the end-to-end table, the command line, damaged and
+unwritable files, the map and its colours.
+
+usage: keydump_end_to_end.py KEYDUMP KEYCOMP VERSION
+"""
+
+import os
+import pty
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
+
+import end_to_end_cases as table  # noqa: E402
+import host_run  # noqa: E402
+from report import Report  # noqa: E402
+
+MAP_GOLDEN = os.path.join(HERE, "..", "cases", "keydump_map.txt")
+USAGE = ("usage: keydump [--map] [FILE]\n"
+         "       keydump --help | --version\n")
+
+
+def run(program, directory, args=(), stdin=b"", env=None, stdout=None):
+    """(status, stdout, stderr) of one run, the output as bytes."""
+    environment = dict(os.environ)
+    environment.pop("NO_COLOR", None)
+    environment.update(env or {})
+    done = subprocess.run([program, *args], cwd=directory, input=stdin, env=environment,
+                          stdout=stdout if stdout is not None else subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    return done.returncode, done.stdout or b"", done.stderr
+
+
+def compile_text(keycomp, keys_txt):
+    """The KEYS.MAC that keycomp makes of `keys_txt`, or None."""
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.TXT"), keys_txt)
+        status, _, _ = run(keycomp, directory)
+        mac = os.path.join(directory, "KEYS.MAC")
+        return host_run.read(mac) if status == 0 and os.path.isfile(mac) else None
+    finally:
+        host_run.remove(directory)
+
+
+def round_trip(keydump, keycomp, mac):
+    """Dumps `mac` from KEYS.MAC in the current directory and from standard
+    input, and compiles the dump again."""
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.MAC"), mac)
+        status, out, err = run(keydump, directory)
+        problems = []
+        if status != 0 or err:
+            return ["status %d, stderr %r" % (status, err)]
+        if out.replace(b"\r\n", b"").find(b"\n") >= 0:
+            problems.append("a line of the dump ends without CR LF")
+        if run(keydump, directory, ["-"], stdin=mac) != (0, out, b""):
+            problems.append("standard input dumps differently")
+        again = compile_text(keycomp, out)
+        if again != mac:
+            problems.append("compiled back to %s, expected %s"
+                            % (again and again[:64].hex(" "), mac[:64].hex(" ")))
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
+DAMAGED = table.entry(0x3B00, 0) + table.entry(0x1234, 1) + table.MARKER + b"\x00\x00"
+BRACE = table.entry(0x3B00, 0) + table.MARKER + b"}\r\n\x00"
+EXAMPLE = table.crlf("F1 {\ndir /w\n}\n")
+EXAMPLE_MAC = table.OVERVIEW_MAC
+EXAMPLE_DUMP = b"F1\r\ndir /w\r\n}\r\n"
+
+
+class Cli:
+    """One command line: the files of its directory, standard input, and
+    what it must give."""
+
+    def __init__(self, name, args, status, stdout, stderr, files=None, stdin=b"",
+                 unprivileged=False):
+        self.name = name
+        self.args = args
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.files = files if files is not None else {"KEYS.MAC": EXAMPLE_MAC}
+        self.stdin = stdin
+        self.unprivileged = unprivileged
+
+
+def cli_cases(version):
+    return [
+        Cli("KEYS.MAC by default", [], 0, EXAMPLE_DUMP, b""),
+        Cli("a file named", ["other.mac"], 0, EXAMPLE_DUMP, b"", files={"other.mac": EXAMPLE_MAC}),
+        Cli("standard input", ["-"], 0, EXAMPLE_DUMP, b"", files={}, stdin=EXAMPLE_MAC),
+        Cli("-- ends the options", ["--", "--map"], 0, EXAMPLE_DUMP, b"",
+            files={"--map": EXAMPLE_MAC}),
+        Cli("--help", ["--help"], 0, None, b""),
+        Cli("--version", ["--version"], 0, ("keydump %s\n" % version).encode(), b""),
+        Cli("unknown option", ["--bogus"], 2, b"",
+            b"keydump: unknown option --bogus\n" + USAGE.encode()),
+        Cli("unknown short option", ["-x"], 2, b"", b"keydump: unknown option -x\n" + USAGE.encode()),
+        Cli("options before the file only", ["KEYS.MAC", "--map"], 2, b"",
+            b"keydump: more than one file: --map\n" + USAGE.encode()),
+        Cli("two files", ["a", "b"], 2, b"", b"keydump: more than one file: b\n" + USAGE.encode()),
+        Cli("no KEYS.MAC", [], 1, b"", b"keydump: KEYS.MAC: No such file or directory\n",
+            files={}),
+        Cli("a directory", ["sub"], 1, b"", b"keydump: sub: Is a directory\n", files={"sub/": b""}),
+        Cli("an unreadable file", [], 1, b"", b"keydump: KEYS.MAC: Permission denied\n",
+            files={"KEYS.MAC=000": EXAMPLE_MAC}, unprivileged=True),
+        Cli("a damaged file", ["bad.mac"], 1, b"",
+            b"keydump: bad.mac: offset 4: unknown key code 0x1234\n", files={"bad.mac": DAMAGED}),
+        Cli("a damaged file on standard input", ["-"], 1, b"",
+            b"keydump: standard input: offset 4: unknown key code 0x1234\n", files={},
+            stdin=DAMAGED),
+        Cli("a damaged file, --map", ["--map", "bad.mac"], 1, b"",
+            b"keydump: bad.mac: offset 4: unknown key code 0x1234\n", files={"bad.mac": DAMAGED}),
+        Cli("a file longer than any KEYS.MAC", ["-"], 1, b"",
+            b"keydump: standard input: offset 16386: more than 16384 bytes of text\n",
+            files={}, stdin=b"\x00\x00" + b"x" * 100000),
+        Cli("a text line beginning with a brace", [], 1, b"",
+            b"keydump: KEYS.MAC: offset 6: cannot be written as KEYS.TXT: entry 1 (F1), "
+            b"text line 1 begins with \"}\"\n", files={"KEYS.MAC": BRACE}),
+        Cli("--map of a text line beginning with a brace", ["--map"], 0, None, b"",
+            files={"KEYS.MAC": BRACE}),
+    ]
+
+
+def run_cli(keydump, case):
+    directory = host_run.scratch_directory()
+    program = keydump
+    try:
+        for name, data in case.files.items():
+            if name.endswith("/"):
+                os.mkdir(os.path.join(directory, name))
+                continue
+            name, _, mode = name.partition("=")
+            path = os.path.join(directory, name)
+            host_run.write(path, data)
+            if mode:
+                os.chmod(path, int(mode, 8))
+        if case.unprivileged:
+            status, out, err = host_run.run(keydump, directory, case.args, unprivileged=True)
+        else:
+            status, out, err = run(program, directory, case.args, stdin=case.stdin)
+        problems = []
+        if status != case.status:
+            problems.append("status %d, expected %d" % (status, case.status))
+        if case.stdout is None:
+            if status == 0 and not out:
+                problems.append("nothing on standard output")
+            if case.args == ["--help"] and not out.startswith(USAGE.encode()):
+                problems.append("help begins %r" % out[:60])
+        elif out != case.stdout:
+            problems.append("stdout %r, expected %r" % (out[:200], case.stdout))
+        if err != case.stderr:
+            problems.append("stderr %r, expected %r" % (err, case.stderr))
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
+# The definitions of the drawing that tests/cases/keydump_map.txt holds.
+MAP_KEYS = table.crlf("F1\n}\nshift F1\n}\nctrl a\n}\nalt F10\n}\nEsc\n}\nSpace\n}\n"
+                      "alt x\n}\nalt x\n}\nshift 1\n}\nctrl Enter\n}\nDel\n}\ntab\n}\n")
+
+
+def map_checks(keydump, keycomp):
+    mac = compile_text(keycomp, MAP_KEYS)
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.MAC"), mac)
+        results = []
+
+        status, out, err = run(keydump, directory, ["--map"])
+        golden = host_run.read(MAP_GOLDEN)
+        problems = []
+        if (status, err) != (0, b""):
+            problems.append("status %d, stderr %r" % (status, err))
+        if out != golden:
+            problems.append("the drawing differs from %s; it is:\n%s"
+                            % (MAP_GOLDEN, out.decode("latin-1")))
+        if b"\033" in out:
+            problems.append("colour on a pipe")
+        if max(len(line) for line in out.split(b"\n")) > 80:
+            problems.append("wider than 80 columns")
+        results.append(("--map golden drawing", problems))
+
+        terminal = on_terminal(keydump, directory, {})
+        results.append(("--map on a terminal is in colour",
+                        [] if b"\033[32m" in terminal else ["no colour: %r" % terminal[:80]]))
+        plain = on_terminal(keydump, directory, {"NO_COLOR": "1"})
+        results.append(("--map on a terminal with NO_COLOR",
+                        [] if b"\033" not in plain and b"+----+" in plain
+                        else ["colour or no drawing: %r" % plain[:80]]))
+        return results
+    finally:
+        host_run.remove(directory)
+
+
+def on_terminal(keydump, directory, env):
+    """Standard output of `keydump --map` when it is a terminal."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        environment = dict(os.environ)
+        environment.pop("NO_COLOR", None)
+        environment.update(env)
+        os.execve(keydump, [keydump, "--map"], environment)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return out
+
+
+def write_error(keydump):
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.MAC"), EXAMPLE_MAC)
+        with open("/dev/full", "wb") as full:
+            status, _, err = run(keydump, directory, stdout=full)
+        expected = b"keydump: standard output: No space left on device\n"
+        if (status, err) != (1, expected):
+            return ["status %d, stderr %r" % (status, err)]
+        return []
+    finally:
+        host_run.remove(directory)
+
+
+def main():
+    keydump, keycomp = (os.path.abspath(p) for p in sys.argv[1:3])
+    version = sys.argv[3]
+    report = Report()
+    for case in table.CASES:
+        if case.status == 0:
+            report.check("round trip: " + case.name, round_trip(keydump, keycomp, case.keys_mac))
+    for case in cli_cases(version):
+        report.check("command line: " + case.name, run_cli(keydump, case))
+    for name, problems in map_checks(keydump, keycomp):
+        report.check(name, problems)
+    report.check("a write error on standard output", write_error(keydump))
+    return report.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
