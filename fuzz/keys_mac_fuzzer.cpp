@@ -347,7 +347,7 @@ void check_dump(const std::string &mac, const macro_layout &layout)
     bool sayable = check_keys_text_form(layout, &fault);
     const char *form_fault = keys_text_form_fault(mac);
     if (sayable && form_fault != nullptr)
-        finding(form_fault, mac);
+        finding("the dump takes a file that KEYS.TXT cannot say", form_fault + (": " + mac));
     if (!sayable && form_fault == nullptr)
         finding("the dump refuses a file that KEYS.TXT can say", mac);
     if (sayable)
@@ -366,7 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool sound = check_macro_file(data, static_cast<uint32_t>(size), &layout, &fault);
     const char *layout_fault = macro_layout_fault(mac);
     if (sound && layout_fault != nullptr)
-        finding(layout_fault, mac);
+        finding("the checker accepts a file that breaks the layout", layout_fault + (": " + mac));
     if (!sound && layout_fault == nullptr)
         finding("the checker refuses a file that holds to the layout", mac);
     if (!sound) {
