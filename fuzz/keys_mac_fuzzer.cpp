@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as the contents of KEYS.MAC to every reader of the
-// file, from one entry: keydump's checker, then its dump and its map (the
-// player's loader belongs beside them). What each must do:
+// file, from one entry: keydump's checker, then its dump and its map.
+// KEYPLAY loads a file only once the checker and the dump's check have
+// passed it; any part of its loading that builds for this host belongs
+// beside them here. What each must do:
 // - the checker accepts exactly the files that hold to the layout, as
 //   fuzz_support.h accounts for it; each refusal is one message,
 //   "offset <n>: ...", whose offset and values are those of the bytes, and

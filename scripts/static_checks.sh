@@ -14,8 +14,12 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Every source the build compiles, and the fuzzers (built only with clang).
-# The DOS sources build only in the DOS build, for 16-bit real mode.
-mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -e '^src/dos/' -e '^tests/dos/')
+# The DOS sources build only in the DOS build, for 16-bit real mode. The
+# Windows sources are checked against the windows build, for its target and
+# with the cross-compiler's C++ library headers (clang finds the rest), once
+# that build is configured.
+mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
+                        grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/')
 echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
@@ -23,6 +27,18 @@ printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$bui
 for source in fuzz/*.cpp; do
     tidy "$source" -- -std=c++20 -Isrc -Itests
 done
+if [ -f build/windows/compile_commands.json ]; then
+    mapfile -t windows < <(git ls-files 'src/windows/*.cpp' 'tests/windows/*.cpp')
+    target=(--extra-arg=--target=x86_64-w64-mingw32)
+    while read -r directory; do
+        target+=("--extra-arg=-isystem$directory")
+    done < <(echo | x86_64-w64-mingw32-g++-posix -E -x c++ - -v 2>&1 |
+             sed -n '/^#include <...>/,/^End of search/{s/^ \(.*\/include\/c++.*\)/\1/p}')
+    echo "clang-tidy: ${#windows[@]} Windows files"
+    for file in "${windows[@]}"; do
+        tidy -p build/windows "${target[@]}" "$file"
+    done
+fi
 
 # useStlAlgorithm: the core is freestanding and has no <algorithm>.
 # readdirCalled: the program and its tests run on one thread.

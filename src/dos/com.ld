@@ -1,11 +1,18 @@
 /* A flat .COM image: loaded at offset 0x100 of its segment, entered at its
    first byte. Code, constants and initialised data are in the file; the
-   zeroed data and the stack follow it in memory only. */
+   zeroed data and the stack follow it in memory only.
+
+   A program that stays resident carries its resident part (.resident) in
+   the file after the data, addressed where it runs once moved down to
+   RESIDENT_BASE, over the end of the program segment prefix that DOS no
+   longer needs. Its loader moves it there from resident_image with code in
+   .launch, which lies beyond the place the resident part moves to. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 STACK_SIZE = 2048;
+RESIDENT_BASE = 0x60;
 
 SECTIONS
 {
@@ -16,6 +23,15 @@ SECTIONS
     }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
+    .launch : { KEEP(*(.launch)) }
+    resident_image = .;
+    .resident RESIDENT_BASE : AT(resident_image) {
+        resident_start = .;
+        KEEP(*(.resident))
+        resident_end = .;
+    }
+    resident_size = resident_end - resident_start;
+    . = resident_image + resident_size;
     .bss (NOLOAD) : {
         dos_zeroed_start = .;
         *(.bss .bss.* COMMON)
@@ -29,4 +45,6 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
+ASSERT(resident_size == 0 || resident_end <= ADDR(.launch),
+       "the resident part, moved down, would cover the code that moves it")
 ASSERT(dos_stack_top <= 0x10000, "the program does not fit in one 64 KB segment")

@@ -1,7 +1,11 @@
 # add_com_program(NAME SOURCES...): NAME.COM, a flat MS-DOS .COM image, in
 # the top of the build tree, from the DOS start and the sources; NAME.elf and
-# NAME.map beside it show what takes the bytes. Link the libraries it needs
+# NAME.map beside it show what takes the bytes. The build fails when the code
+# before the processor check needs more than an 8086 (check_8086.py). Link the libraries it needs
 # to NAME.elf. The flags of 16-bit real mode come from cmake/dos.cmake.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(keycomp_dos_python ${Python3_EXECUTABLE} CACHE INTERNAL "Python for the checks of the DOS build")
+
 function(add_com_program name)
   set(dos_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   # The start is assembly that calls main: it stays out of the link-time
@@ -20,5 +24,6 @@ function(add_com_program name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_custom_command(TARGET ${name}.elf POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}.elf> ${CMAKE_BINARY_DIR}/${name}.COM
+    COMMAND ${keycomp_dos_python} ${dos_dir}/check_8086.py $<TARGET_FILE:${name}.elf>
     VERBATIM)
 endfunction()

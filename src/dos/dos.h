@@ -9,6 +9,9 @@
 // The DOS functions the programs use, as the value of AX (function in AH,
 // subfunction in AL).
 enum : uint16_t {
+    dos_set_vector_call = 0x2500,
+    dos_keep = 0x3100,
+    dos_get_vector_call = 0x3500,
     dos_create = 0x3C00,
     dos_open_read = 0x3D00,
     dos_close = 0x3E00,
@@ -25,6 +28,7 @@ enum : uint16_t {
     dos_execute = 0x4B00,
     dos_exit = 0x4C00,
     dos_exit_status = 0x4D00,
+    dos_list_of_lists = 0x5200,
     dos_rename = 0x5600,
 };
 
@@ -48,9 +52,32 @@ uint16_t dos_program_segment();
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
 
-// Each program's own: called by the start when the memory DOS gave the
-// program does not reach the end of its stack. It runs on the stack DOS set
-// up, before the zeroed data is cleared, and ends the program.
-extern "C" [[noreturn]] void dos_too_little_memory();
+// In far_memory.cpp, for the programs that stay resident or look at what
+// stays: words and bytes in another segment, interrupt vectors, blocks.
+uint16_t dos_read_far(uint16_t segment, uint16_t offset);
+void dos_write_far(uint16_t segment, uint16_t offset, uint16_t value);
+// Copies `count` bytes from the program's own segment to another one.
+void dos_copy_far(uint16_t segment, uint16_t to, const void *from, uint16_t count);
+constexpr uint8_t dos_keyboard_vector = 0x16;
+void dos_get_vector(uint8_t vector, uint16_t *segment, uint16_t *offset);
+void dos_set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
+void dos_free_block(uint16_t segment);
+// The largest block DOS could give now, in paragraphs.
+uint16_t dos_largest_free();
+
+// Each program's own: the message the start prints, with CR LF, on standard
+// error when the memory DOS gave the program does not reach the end of its
+// stack; the program then ends with exit status 1. Nothing beyond the
+// image is touched before. A string ended by a NUL, in the section of
+// string constants, so that it is one with a literal of the same text.
+extern "C" const char dos_too_little_memory_message[];
+
+// Defines the message above, in a source file of the program.
+#define DOS_TOO_LITTLE_MEMORY_MESSAGE(text)                                                        \
+    asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n\t"                                       \
+        ".globl dos_too_little_memory_message\n"                                                   \
+        "dos_too_little_memory_message:\n\t"                                                       \
+        ".asciz \"" text "\"\n\t"                                                                  \
+        ".text")
 
 #endif

@@ -24,17 +24,6 @@ unsigned char *platform_reserve_block(unsigned size)
     return reinterpret_cast<unsigned char *>(static_cast<uintptr_t>(distance) * 16);
 }
 
-void dos_too_little_memory()
-{
-    // The program's own storage does not fit, so neither does the block:
-    // the message the compiler gives when the block cannot be had. The
-    // zeroed data is out of reach, so it is written here, not built.
-    static_cast<void>(dos_write_all(2, "Unable to allocate keystroke buffer",
-                                    sizeof "Unable to allocate keystroke buffer" - 1));
-    static_cast<void>(dos_write_all(2, "\r\n", 2));
-    platform_exit(exit_failure);
-}
-
 void platform_exit(int status)
 {
     dos_call(static_cast<uint16_t>(dos_exit | (status & 0xFF)), 0, 0, nullptr);

@@ -1,6 +1,12 @@
 """What takes the bytes of KEYCOMP.COM.
 
-usage: size_report.py KEYCOMP.elf KEYCOMP.COM
+usage: size_report.py NAME.elf NAME.COM [TARGET]
+
+TARGET is the most bytes the .COM file may take (4096 when none is given).
+A program that stays resident (KEYPLAY.COM) has its resident part reported
+too: what stays besides KEYS.MAC is that part, the first 0x60 bytes of its
+program segment prefix, and DOS's 16-byte header of its block, rounded up
+to whole paragraphs with the file.
 
 The .COM file is the memory image from offset 0x100 on: code, then
 constants, then initialised data. The ELF file of the same link gives the
@@ -56,6 +62,8 @@ def c_string(image, address):
 
 def main():
     elf, com = sys.argv[1], sys.argv[2]
+    target = int(sys.argv[3]) if len(sys.argv) > 3 else TARGET
+    name = com.rsplit("/", 1)[-1]
     image = open(com, "rb").read()
     found = sections(elf)
     syms = symbols(elf)
@@ -96,14 +104,22 @@ def main():
     word_bytes = sum(len(s) + 1 for s in words)
     other = constants + data - table[1] - name_bytes - message_bytes - word_bytes
 
-    print("KEYCOMP.COM: %d bytes (target %d: %s)" % (
-        len(image), TARGET, "met" if len(image) <= TARGET else "MISSED by %d" % (len(image) - TARGET)))
+    print("%s: %d bytes (target %d: %s)" % (
+        name, len(image), target,
+        "met" if len(image) <= target else "MISSED by %d" % (len(image) - target)))
     print("  code                %5d" % code)
     print("  key name table      %5d  (%d rows of %d bytes)" % (table[1], table[1] // ROW, ROW))
     print("  key names           %5d  (%d strings)" % (name_bytes, len(names)))
     print("  messages            %5d  (%d strings)" % (message_bytes, len(messages)))
     print("  words               %5d  (%s)" % (word_bytes, " ".join(words)))
     print("  other data          %5d  (handles, flags, alignment)" % other)
+    every = dict((n, a) for a, n in symbols_all(elf))
+    if every.get("resident_size"):
+        end = every["resident_end"]
+        print("  resident part       %5d  (handler, scan codes, stack; from offset %#x)"
+              % (every["resident_size"], every["resident_start"]))
+        print("stays resident with a KEYS.MAC of N bytes: 16 + 16 * ((%d + N + 15) / 16) - N,"
+              " %d to %d bytes" % (end, 16 + end, 16 + end + 15))
     stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
     print("in memory only: %d bytes of zeroed data and the stack; with the program segment"
           % (stack_top - ORIGIN - len(image)))

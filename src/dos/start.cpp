@@ -1,5 +1,13 @@
 // The start of a .COM program and its one way into DOS.
 //
+// The programs are 386 code. The first instructions find out, in
+// instructions every 8086 runs, whether the processor is a 386 or later:
+// only there can the flags' I/O privilege and nested-task bits (12 to 14)
+// be set in real mode; an 8086 or 80186 always reads bits 12 to 15 as set,
+// a 286 as clear. On an older processor the program says that it needs a
+// 386 and ends with exit status 1. The build disassembles everything from
+// _start to dos_cpu_checked and refuses any instruction an 8086 lacks.
+//
 // DOS loads the image at offset 0x100 of a segment that it gives the whole
 // of the largest free block, points all segment registers at it and jumps
 // to 0x100. The image holds code and initialised data only; the zeroed
@@ -7,7 +15,8 @@
 // start checks that the block reaches the end of the stack, moves the
 // stack there, clears the zeroed data and the direction flag, and then
 // calls main; what main returns is the exit status. When the block is too
-// small, it calls dos_too_little_memory instead.
+// small, it prints the program's dos_too_little_memory_message instead and
+// ends with exit status 1.
 #include "dos.h"
 
 int main();
@@ -16,6 +25,33 @@ asm(R"(
     .section .text.start, "ax", @progbits
     .globl _start
 _start:
+    .code16
+    pushfw
+    movb    $0x70, %ah
+    pushw   %ax
+    popfw
+    pushfw
+    popw    %ax
+    popfw
+    # 386: 0x70 (0x40 in virtual 8086 mode, where the privilege level
+    # stays); 286: 0; 8086: 0xf0.
+    andb    $0xf0, %ah
+    jg      dos_cpu_checked
+    movw    $dos_cpu_message, %dx
+    movw    $dos_cpu_message_end - dos_cpu_message, %cx
+    # The message at DX, CX bytes long, on standard error; exit status 1.
+dos_fail:
+    call    dos_write_error
+    movw    $0x4c01, %ax
+    int     $0x21
+dos_write_error:
+    movb    $0x40, %ah
+    movw    $2, %bx
+    int     $0x21
+    ret
+    .globl dos_cpu_checked
+dos_cpu_checked:
+    .code16gcc
     # The word at offset 2 of the program segment prefix is the segment
     # just past the memory DOS gave the program.
     movw    2, %ax
@@ -33,11 +69,27 @@ _start:
     calll   main
     movb    $0x4c, %ah
     int     $0x21
-    # Too little memory for the program itself: the program says so on the
-    # stack DOS set up, at the top of what it gave.
-1:  movzwl  %sp, %esp
+    # Too little memory for the program itself: nothing beyond the image
+    # is touched.
+    # The message is a string of the program's, ended by a NUL; CR LF
+    # follows it.
+    .code16
+1:  movw    $dos_too_little_memory_message, %dx
+    movw    %dx, %di
+    movw    $-1, %cx
+    xorb    %al, %al
     cld
-    calll   dos_too_little_memory
+    repne scasb
+    notw    %cx
+    decw    %cx
+    call    dos_write_error
+    movw    $dos_cpu_message_end - 2, %dx
+    movw    $2, %cx
+    jmp     dos_fail
+dos_cpu_message:
+    .ascii  "Needs a 386 or later\r\n"
+dos_cpu_message_end:
+    .code16gcc
     .text
 )");
 

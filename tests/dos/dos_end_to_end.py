@@ -1,13 +1,15 @@
 """Runs every end-to-end case against KEYCOMP.COM in DOSBox.
 
-usage: dos_end_to_end.py KEYCOMP.COM RUNCASE.COM
+usage: dos_end_to_end.py KEYCOMP.COM RUNCASE.COM [KEYPLAY.COM KEYFEED.COM]
 
 The cases run on a FAT disk image, so that KEYS.MAC can carry the DOS
 read-only attribute; mtools fills the image before the run and reads it
 after. One DOSBox start runs the whole table: case N in D:\\K\\Cnnn, its
 standard output, standard error and exit status recorded by RUNCASE.COM in
 C:\\OUT, a directory of the host. Console text is compared with CR LF line
-ends. Without DOSBox or mtools the test is skipped (exit status 77).
+ends. With KEYPLAY.COM and KEYFEED.COM, the player's cases of
+keyplay_dos.py follow in the same start. Without DOSBox or mtools the test
+is skipped (exit status 77).
 """
 
 import os
@@ -20,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
 
 import end_to_end_cases as table  # noqa: E402
+import keyplay_dos  # noqa: E402
 from report import Report  # noqa: E402
 
 SKIPPED = 77
@@ -168,6 +171,7 @@ def main():
               "(apt-get install dosbox mtools)" % ", ".join(missing))
         return SKIPPED
     keycomp, runcase = (os.path.abspath(p) for p in sys.argv[1:3])
+    player = [os.path.abspath(p) for p in sys.argv[3:5]]
     cases = [(case, [], {}) for case in table.CASES] + DOS_CASES
 
     scratch = tempfile.mkdtemp(prefix="keycomp-dos-")
@@ -177,6 +181,8 @@ def main():
         os.makedirs(out_dir)
         shutil.copy(keycomp, os.path.join(host_dir, "KEYCOMP.COM"))
         shutil.copy(runcase, os.path.join(host_dir, "RUNCASE.COM"))
+        for program in player:
+            shutil.copy(program, os.path.join(host_dir, os.path.basename(program)))
         image = os.path.join(scratch, "cases.img")
         mtools(image, "mformat", "-C", "-f", "2880", "::")
         mtools(image, "mmd", "::K")
@@ -184,6 +190,8 @@ def main():
         commands = []
         for number, (case, flags, others) in enumerate(cases, 1):
             commands += set_up(image, scratch, number, case, flags, others)
+        if player:
+            commands += keyplay_dos.commands(host_dir)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(configuration(host_dir, image, commands))
@@ -204,6 +212,8 @@ def main():
         report = Report()
         for number, (case, _, others) in enumerate(cases, 1):
             report.check(case.name, check(image, scratch, out_dir, number, case, others))
+        if player:
+            keyplay_dos.check(host_dir, out_dir, report, player[0])
         return report.finish()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

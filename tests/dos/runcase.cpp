@@ -113,11 +113,7 @@ bool execute()
 
 } // namespace
 
-void dos_too_little_memory()
-{
-    dos_call(0x4C02, 0, 0, nullptr);
-    __builtin_unreachable();
-}
+DOS_TOO_LITTLE_MEMORY_MESSAGE("RUNCASE: not enough memory");
 
 int main()
 {

@@ -1,9 +1,17 @@
-"""Runs every end-to-end case against the host build of keycomp.
+"""Runs every end-to-end case against the host build of keycomp, or against
+keycomp.exe under Wine.
 
 usage: end_to_end.py PROGRAM
+       end_to_end.py --wine PREFIX HOLD_OPEN.EXE KEYCOMP.EXE
+
+Under Wine, console text is compared with CR LF line ends, and the cases
+only Windows has run too: KEYS.MAC held open by another program
+(HOLD_OPEN.EXE) and a hidden system KEYS.MAC. Without Wine the test is skipped
+(exit status 77).
 """
 
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,10 +19,49 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, ".."
 
 import end_to_end_cases as table  # noqa: E402
 import host_run  # noqa: E402
+from host_faults import small_disk_case  # noqa: E402
 from report import Report  # noqa: E402
 
+NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
 
-def run_case(program, case):
+# Cases only Windows has, each with how KEYS.MAC stands during the run: held
+# open by another program with the sharing given, or hidden and system.
+WINDOWS_CASES = [
+    (table.fails("KEYS.MAC held open without sharing", table.crlf("F1\nx\n}\n"),
+                 "Write error on KEYS.MAC"), {"hold": "none"}),
+    (table.fails("KEYS.MAC held open, not to be replaced", table.crlf("F1\nx\n}\n"),
+                 "Write error on KEYS.MAC"), {"hold": "read-write"}),
+    (table.ok("a hidden system KEYS.MAC is replaced and keeps both", table.crlf("F1\nx\n}\n"),
+              NEW_MAC, old_mac=table.OLD), {"hidden": True}),
+]
+
+
+class Windows:
+    """Runs keycomp.exe under Wine."""
+
+    def __init__(self, wine, hold_open):
+        self.wine = wine
+        self.hold_open = hold_open
+
+    def run(self, program, directory, case, hold=None):
+        if hold is None:
+            return self.wine.run(program, directory, case.args)
+        return self.wine.run(self.hold_open, directory,
+                             [hold, "KEYS.MAC", self.wine.path(program), *case.args])
+
+    def attributes(self, directory, changes=()):
+        """The attribute letters of KEYS.MAC, after each of `changes` (+h,
+        say) in turn."""
+        for change in changes:
+            self.wine.run("cmd", directory, ["/c", "attrib", change, "KEYS.MAC"])
+        status, out, _ = self.wine.run("cmd", directory, ["/c", "attrib", "KEYS.MAC"])
+        lines = out.decode("latin-1").strip().splitlines()
+        if status != 0 or not lines:
+            return None
+        return "".join(sorted(lines[-1].split("Z:")[0].replace(" ", "")))
+
+
+def run_case(program, case, windows=None, hold=None, hidden=False):
     directory = host_run.scratch_directory()
     try:
         txt = os.path.join(directory, "KEYS.TXT")
@@ -26,16 +73,24 @@ def run_case(program, case):
         if case.old_mac is not None:
             host_run.write(mac, case.old_mac)
             if case.mac_read_only:
+                # Under Wine a file without write permission has the
+                # read-only attribute.
                 os.chmod(mac, 0o444)
-        status, out, err = host_run.run(program, directory, case.args,
-                                        unprivileged=case.mac_read_only)
         problems = []
+        kept = "AHS"
+        if hidden and windows.attributes(directory, ["+h", "+s"]) != kept:
+            problems.append("KEYS.MAC could not be made hidden and system")
+        if windows is None:
+            status, out, err = host_run.run(program, directory, case.args,
+                                            unprivileged=case.mac_read_only)
+        else:
+            status, out, err = windows.run(program, directory, case, hold)
+        crlf = windows is not None
         if status != case.status:
             problems.append("status %d, expected %d" % (status, case.status))
-        if out != case.stdout.encode():
-            problems.append("stdout %r, expected %r" % (out, case.stdout))
-        if err != case.stderr.encode():
-            problems.append("stderr %r, expected %r" % (err, case.stderr))
+        for stream, got, text in (("stdout", out, case.stdout), ("stderr", err, case.stderr)):
+            if got != host_run.console(text, crlf):
+                problems.append("%s %r, expected %r" % (stream, got, host_run.console(text, crlf)))
         expected = case.old_mac if case.keys_mac is table.UNCHANGED else case.keys_mac
         if case.mac_is_directory:
             if not os.path.isdir(mac):
@@ -49,6 +104,8 @@ def run_case(program, case):
             got = host_run.read(mac)
             if got != expected:
                 problems.append("KEYS.MAC %s, expected %s" % (got[:64].hex(" "), expected[:64].hex(" ")))
+        if hidden and windows.attributes(directory) != kept:
+            problems.append("KEYS.MAC lost an attribute: %s" % windows.attributes(directory))
         if case.keys_txt is not None and host_run.read(txt) != case.keys_txt:
             problems.append("KEYS.TXT changed")
         left = sorted(set(os.listdir(directory)) - {"KEYS.TXT", "KEYS.MAC"})
@@ -59,11 +116,83 @@ def run_case(program, case):
         host_run.remove(directory)
 
 
+# One call from the program into KERNEL32 in Wine's relay trace: the thread,
+# the function and its arguments.
+RELAY_CALL = re.compile(r"^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=")
+
+
+def replaced_in_order(program, windows):
+    """The calls that replace KEYS.MAC, as Wine's relay trace shows them:
+    the new file created beside it, written, flushed to the disk and closed,
+    and only then moved over it in one rename that replaces it and returns
+    once that is on the disk (MOVEFILE_REPLACE_EXISTING |
+    MOVEFILE_WRITE_THROUGH, 9)."""
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.TXT"), table.EIGHT_LINES)
+        host_run.write(os.path.join(directory, "KEYS.MAC"), table.OLD)
+        status, _, trace = windows.wine.run(program, directory, env={"WINEDEBUG": "+relay"})
+        if status != 0 or host_run.read(os.path.join(directory, "KEYS.MAC")) != table.EIGHT_LINES_MAC:
+            return ["status %d or KEYS.MAC not written" % status]
+        calls = [match.groups() for match in map(RELAY_CALL.match, trace.decode("latin-1").splitlines())
+                 if match and match.group(2) in ("CreateFileW", "WriteFile", "FlushFileBuffers",
+                                                 "CloseHandle", "MoveFileExW")]
+        created = [i for i, (_, name, arguments) in enumerate(calls)
+                   if name == "CreateFileW" and 'L"KEYS.MAC.new-' in arguments]
+        if len(created) != 1:
+            return ["the new file is created %d times" % len(created)]
+        thread = calls[created[0]][0]
+        order = [(name, arguments.split(",")[0]) for t, name, arguments in calls[created[0] + 1:]
+                 if t == thread]
+        flushed = [i for i, (name, _) in enumerate(order) if name == "FlushFileBuffers"]
+        if len(flushed) != 1:
+            return ["FlushFileBuffers called %d times: %s" % (len(flushed), order)]
+        flush = flushed[0]
+        handle = order[flush][1]
+        problems = []
+        writes = order[:flush]
+        if not writes or any(call != ("WriteFile", handle) for call in writes):
+            problems.append("not only writes to the new file before the flush: %s" % order)
+        if (order[flush + 1:flush + 2] != [("CloseHandle", handle)]
+                or [name for name, _ in order[flush + 2:flush + 3]] != ["MoveFileExW"]):
+            problems.append("the flush is not followed by the close and the rename: %s" % order)
+        moves = [arguments for t, name, arguments in calls if t == thread and name == "MoveFileExW"]
+        if len(moves) != 1 or not re.search(r'"KEYS\.MAC\.new-\w+",\w+ L"KEYS\.MAC",00000009$',
+                                            moves[0]):
+            problems.append("the rename is not one replacing, write-through move: %s" % moves)
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
 def main():
-    program = os.path.abspath(sys.argv[1])
     report = Report()
+    if sys.argv[1] != "--wine":
+        program = os.path.abspath(sys.argv[1])
+        for case in table.CASES:
+            report.check(case.name, run_case(program, case))
+        return report.finish()
+
+    missing = host_run.Wine.missing()
+    if missing:
+        print("SKIPPED: keycomp.exe is not tested under Wine: %s" % missing)
+        return host_run.Wine.SKIPPED
+    prefix, hold_open, program = sys.argv[2:5]
+    windows = Windows(host_run.Wine(prefix), os.path.abspath(hold_open))
+    program = os.path.abspath(program)
     for case in table.CASES:
-        report.check(case.name, run_case(program, case))
+        report.check(case.name, run_case(program, case, windows))
+    for case, how in WINDOWS_CASES:
+        report.check(case.name, run_case(program, case, windows, **how))
+    report.check("KEYS.MAC written, flushed, closed, then replaced",
+                 replaced_in_order(program, windows))
+    full_disk = small_disk_case("a full disk", False, lambda p, d: windows.wine.run(p, d),
+                                host_run.console("Write error on KEYS.MAC\n", True))
+    problems = full_disk(program)
+    if problems is None:
+        print("skip a full disk (no file system can be mounted here)")
+    else:
+        report.check("a full disk", problems)
     return report.finish()
 
 

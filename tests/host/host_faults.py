@@ -198,10 +198,11 @@ class SmallFileSystem:
         host_run.remove(self.directory)
 
 
-def small_disk_case(name, every_inode):
+def small_disk_case(name, every_inode, run=host_run.run, write_error=WRITE_ERROR):
     """A real full disk: the old KEYS.MAC is small, the new one 16,390 bytes,
     and nothing is left on the file system, with or without a free inode for
-    the temporary file."""
+    the temporary file. `run` runs the program in a directory (the Windows
+    runner passes its own, and the message in CR LF form)."""
     def check(program):
         fs = SmallFileSystem(64 * 1024, 16)
         try:
@@ -211,9 +212,9 @@ def small_disk_case(name, every_inode):
             old = table.entry(0x011B, 0) + table.MARKER + b"\0"
             host_run.write(os.path.join(fs.directory, "KEYS.MAC"), old)
             fs.fill(every_inode)
-            status, out, err = host_run.run(program, fs.directory)
+            status, out, err = run(program, fs.directory)
             mac = host_run.read(os.path.join(fs.directory, "KEYS.MAC"))
-            return expect((status, out, err, mac, fs.names()), 1, b"", WRITE_ERROR, old,
+            return expect((status, out, err, mac, fs.names()), 1, b"", write_error, old,
                           ["KEYS.MAC", "KEYS.TXT"])
         finally:
             fs.close()

@@ -1,4 +1,5 @@
-"""Running the host build of keycomp in a scratch directory of its own."""
+"""Running the host build of keycomp in a scratch directory of its own, and
+the Windows build under Wine."""
 
 import os
 import pwd
@@ -71,6 +72,65 @@ def run(program, directory, args=(), unprivileged=False, before=None, env=None):
         if ids is not None:
             shutil.rmtree(os.path.dirname(program), ignore_errors=True)
     return done.returncode, done.stdout, done.stderr
+
+
+def console(text, crlf):
+    """Console text given with plain line feeds, as bytes in the form of a
+    console that ends lines with CR LF when `crlf` is set."""
+    return (text.replace("\n", "\r\n") if crlf else text).encode("latin-1")
+
+
+class Wine:
+    """Runs Windows programs under Wine: headless, without debug output, in
+    a prefix of their own. Wine's helper processes outlive the program and
+    hold inherited pipes open, so the output is taken through files."""
+
+    SKIPPED = 77
+
+    def __init__(self, prefix):
+        self.prefix = os.path.abspath(prefix)
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("DISPLAY", None)
+        self.env.pop("NO_COLOR", None)
+
+    @staticmethod
+    def missing():
+        """Why Windows programs cannot run here, or None."""
+        if shutil.which("wine") is None:
+            return "not installed: wine (apt-get install wine wine64)"
+        return None
+
+    def boot(self):
+        """Makes the prefix, once; its first start takes a few seconds."""
+        os.makedirs(self.prefix, exist_ok=True)
+        status, _, err = self._capture(["wineboot", "-i"], self.prefix, None, self.env)
+        if status != 0:
+            raise RuntimeError("wineboot -i failed: %s" % err.decode(errors="replace"))
+        self._capture(["wineserver", "-w"], self.prefix, None, self.env)
+
+    @staticmethod
+    def path(program):
+        """The Windows name of a file of the build machine (drive Z: is /)."""
+        return "Z:" + os.path.abspath(program).replace("/", "\\")
+
+    def run(self, program, directory, args=(), stdin=b"", env=None, stdout=None):
+        """Runs the program in `directory`; returns (status, stdout, stderr)
+        with the output as bytes. `env` adds to the environment; `stdout`, a
+        file, takes standard output instead."""
+        return self._capture(["wine", program, *args], directory, stdin,
+                             dict(self.env, **(env or {})), stdout)
+
+    @staticmethod
+    def _capture(command, directory, stdin, env, stdout=None):
+        with tempfile.TemporaryDirectory(prefix="keycomp-wine-") as files:
+            paths = [os.path.join(files, name) for name in ("in", "out", "err")]
+            write(paths[0], stdin or b"")
+            with open(paths[0], "rb") as i, open(paths[1], "wb") as o, open(paths[2], "wb") as e:
+                done = subprocess.run(command, cwd=directory, stdin=i,
+                                      stdout=stdout if stdout is not None else o, stderr=e,
+                                      env=env, timeout=120)
+            return done.returncode, read(paths[1]), read(paths[2])
 
 
 def remove(directory):

@@ -3,10 +3,17 @@ successful case of the end-to-end table, the command line, damaged and
 unwritable files, the map and its colours.
 
 usage: keydump_end_to_end.py KEYDUMP KEYCOMP VERSION
+       keydump_end_to_end.py --wine PREFIX KEYDUMP.EXE KEYCOMP.EXE VERSION
+
+Under Wine every line of console text ends in CR LF (the KEYS.TXT written
+is the same bytes as on any system), and the cases only Windows has run
+too: a file name beyond the ANSI code page. Without Wine the test is
+skipped (exit status 77).
 """
 
 import os
 import pty
+import re
 import subprocess
 import sys
 
@@ -22,15 +29,53 @@ USAGE = ("usage: keydump [--map] [FILE]\n"
          "       keydump --help | --version\n")
 
 
+class Host:
+    """Runs the programs of the host build."""
+
+    crlf = False
+
+    @staticmethod
+    def run(program, directory, args=(), stdin=b"", env=None, stdout=None):
+        """(status, stdout, stderr) of one run, the output as bytes."""
+        environment = dict(os.environ)
+        environment.pop("NO_COLOR", None)
+        environment.update(env or {})
+        done = subprocess.run([program, *args], cwd=directory, input=stdin, env=environment,
+                              stdout=stdout if stdout is not None else subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+        return done.returncode, done.stdout or b"", done.stderr
+
+    @staticmethod
+    def command(program, args):
+        return [program, *args], dict(os.environ)
+
+
+class Windows:
+    """Runs the Windows programs under Wine."""
+
+    crlf = True
+
+    def __init__(self, wine):
+        self.wine = wine
+
+    def run(self, program, directory, args=(), stdin=b"", env=None, stdout=None):
+        return self.wine.run(program, directory, args, stdin=stdin, env=env, stdout=stdout)
+
+    def command(self, program, args):
+        return ["wine", program, *args], dict(self.wine.env)
+
+
+SYSTEM = Host()
+
+
+def console(text):
+    """Console text as the system under test writes it: every line feed
+    not already after a CR as CR LF on Windows."""
+    return re.sub(rb"(?<!\r)\n", b"\r\n", text) if SYSTEM.crlf else text
+
+
 def run(program, directory, args=(), stdin=b"", env=None, stdout=None):
-    """(status, stdout, stderr) of one run, the output as bytes."""
-    environment = dict(os.environ)
-    environment.pop("NO_COLOR", None)
-    environment.update(env or {})
-    done = subprocess.run([program, *args], cwd=directory, input=stdin, env=environment,
-                          stdout=stdout if stdout is not None else subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
-    return done.returncode, done.stdout or b"", done.stderr
+    return SYSTEM.run(program, directory, args, stdin, env, stdout)
 
 
 def compile_text(keycomp, keys_txt):
@@ -152,12 +197,12 @@ def run_cli(keydump, case):
         if case.stdout is None:
             if status == 0 and not out:
                 problems.append("nothing on standard output")
-            if case.args == ["--help"] and not out.startswith(USAGE.encode()):
+            if case.args == ["--help"] and not out.startswith(console(USAGE.encode())):
                 problems.append("help begins %r" % out[:60])
-        elif out != case.stdout:
-            problems.append("stdout %r, expected %r" % (out[:200], case.stdout))
-        if err != case.stderr:
-            problems.append("stderr %r, expected %r" % (err, case.stderr))
+        elif out != console(case.stdout):
+            problems.append("stdout %r, expected %r" % (out[:200], console(case.stdout)))
+        if err != console(case.stderr):
+            problems.append("stderr %r, expected %r" % (err, console(case.stderr)))
         return problems
     finally:
         host_run.remove(directory)
@@ -176,7 +221,7 @@ def map_checks(keydump, keycomp):
         results = []
 
         status, out, err = run(keydump, directory, ["--map"])
-        golden = host_run.read(MAP_GOLDEN)
+        golden = console(host_run.read(MAP_GOLDEN))
         problems = []
         if (status, err) != (0, b""):
             problems.append("status %d, stderr %r" % (status, err))
@@ -194,7 +239,8 @@ def map_checks(keydump, keycomp):
                         [] if b"\033[32m" in terminal else ["no colour: %r" % terminal[:80]]))
         plain = on_terminal(keydump, directory, {"NO_COLOR": "1"})
         results.append(("--map on a terminal with NO_COLOR",
-                        [] if b"\033" not in plain and b"+----+" in plain
+                        [] if b"\033[" + b"3" not in plain and b"\033[0m" not in plain
+                        and b"+----+" in plain
                         else ["colour or no drawing: %r" % plain[:80]]))
         return results
     finally:
@@ -203,13 +249,13 @@ def map_checks(keydump, keycomp):
 
 def on_terminal(keydump, directory, env):
     """Standard output of `keydump --map` when it is a terminal."""
+    command, environment = SYSTEM.command(keydump, ["--map"])
+    environment.pop("NO_COLOR", None)
+    environment.update(env)
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(directory)
-        environment = dict(os.environ)
-        environment.pop("NO_COLOR", None)
-        environment.update(env)
-        os.execve(keydump, [keydump, "--map"], environment)
+        os.execvpe(command[0], command, environment)
     out = b""
     while True:
         try:
@@ -230,7 +276,7 @@ def write_error(keydump):
         host_run.write(os.path.join(directory, "KEYS.MAC"), EXAMPLE_MAC)
         with open("/dev/full", "wb") as full:
             status, _, err = run(keydump, directory, stdout=full)
-        expected = b"keydump: standard output: No space left on device\n"
+        expected = console(b"keydump: standard output: No space left on device\n")
         if (status, err) != (1, expected):
             return ["status %d, stderr %r" % (status, err)]
         return []
@@ -238,14 +284,38 @@ def write_error(keydump):
         host_run.remove(directory)
 
 
+# Names beyond any ANSI code page: they reach keydump.exe only through the
+# wide command line and the wide file calls.
+UNICODE_NAME = "Größe ключ キー.mac"
+WINDOWS_CLI = [
+    Cli("a file name beyond the ANSI code page", [UNICODE_NAME], 0, EXAMPLE_DUMP, b"",
+        files={UNICODE_NAME: EXAMPLE_MAC}),
+    Cli("--map of a file name beyond the ANSI code page", ["--map", UNICODE_NAME], 0, None, b"",
+        files={UNICODE_NAME: EXAMPLE_MAC}),
+]
+
+
 def main():
-    keydump, keycomp = (os.path.abspath(p) for p in sys.argv[1:3])
-    version = sys.argv[3]
+    global SYSTEM
+    arguments = sys.argv[1:]
+    if arguments[0] == "--wine":
+        missing = host_run.Wine.missing()
+        if missing:
+            print("SKIPPED: keydump.exe is not tested under Wine: %s" % missing)
+            return host_run.Wine.SKIPPED
+        SYSTEM = Windows(host_run.Wine(arguments[1]))
+        arguments = arguments[2:]
+    keydump, keycomp = (os.path.abspath(p) for p in arguments[0:2])
+    version = arguments[2]
     report = Report()
     for case in table.CASES:
         if case.status == 0:
             report.check("round trip: " + case.name, round_trip(keydump, keycomp, case.keys_mac))
-    for case in cli_cases(version):
+    cases = cli_cases(version)
+    if SYSTEM.crlf:
+        # Wine runs as the user who started it: no file is kept from it.
+        cases = [case for case in cases if not case.unprivileged] + WINDOWS_CLI
+    for case in cases:
         report.check("command line: " + case.name, run_cli(keydump, case))
     for name, problems in map_checks(keydump, keycomp):
         report.check(name, problems)

@@ -1,0 +1,14 @@
+// KEYPLAY: loads the macros of a KEYS.MAC and stays resident, so that each
+// defined key types its text; or unloads the copy that stays.
+//
+//   KEYPLAY [FILE]    load FILE (KEYS.MAC when none is given)
+//   KEYPLAY /U        unload
+//   KEYPLAY /?        a short help
+#ifndef KEYCOMP_KEYPLAY_H
+#define KEYCOMP_KEYPLAY_H
+
+// Runs the command line, the words after the program's name; returns the
+// exit status, unless the program stays resident.
+int run_keyplay(const char *arguments);
+
+#endif

@@ -1,0 +1,13 @@
+# The Windows programs: the helpers that the services share, the start that
+# hands main its arguments in UTF-8 (wmain, -municode), and a check after
+# each link that the program imports from system DLLs alone.
+target_sources(keycomp_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32.cpp)
+
+foreach(program keycomp keydump)
+  target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/start.cpp)
+  target_link_options(${program} PRIVATE -municode)
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${program}>
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake
+    VERBATIM)
+endforeach()

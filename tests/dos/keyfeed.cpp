@@ -1,0 +1,241 @@
+// KEYFEED.COM: puts keystrokes in the BIOS keyboard buffer and reads back
+// what the keyboard then gives, for the player's tests. Test use only.
+//
+//   KEYFEED /B FILE CODE...  the codes (hexadecimal) into the buffer with
+//                            INT 16h function 05h; then, until a peek finds
+//                            nothing, two peeks (01h) and a read (00h)
+//   KEYFEED /E FILE CODE...  the same with functions 11h and 10h
+//   KEYFEED /D FILE CODE...  the codes and F11 after them; then reads of
+//                            DOS (INT 21h function 08h) up to F11's 00 85
+//   KEYFEED /S CODE...       only the codes into the buffer
+//   KEYFEED /J FILE          the first five handles of the program whose
+//                            segment the INT 16h vector holds
+//   KEYFEED /M FILE          the largest free block in paragraphs, with only
+//                            this program's own memory kept, and the INT 16h
+//                            vector, offset then segment
+//   KEYFEED /H               hooks INT 16h with a handler that passes every
+//                            call on, and stays resident
+//   KEYFEED /X               unhooks that handler and frees its memory
+//
+// FILE gets 16-bit words: the number of codes the buffer took, then what
+// was read (with /D, the bytes read instead).
+#include "dos/dos.h"
+
+asm(R"(
+    .text
+    .code16
+    .globl keyfeed_hook, keyfeed_hook_old
+keyfeed_hook_old:
+    .long   0
+keyfeed_hook:
+    ljmp    *%cs:keyfeed_hook_old
+    .code16gcc
+)");
+
+extern "C" unsigned char keyfeed_hook[], keyfeed_hook_old[];
+
+DOS_TOO_LITTLE_MEMORY_MESSAGE("KEYFEED: not enough memory");
+
+namespace {
+
+constexpr uint16_t f11 = 0x8500;
+constexpr unsigned most_reads = 20000;
+constexpr uint16_t environment_field = 0x2C;
+
+char name[64];
+uint16_t codes[32];
+unsigned code_count;
+unsigned char record[8192];
+unsigned record_length;
+int32_t record_file = -1;
+
+uint16_t offset_of(const void *place)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place));
+}
+
+const char *next_word(const char *p, char *word, unsigned size)
+{
+    while (*p == ' ')
+        p++;
+    unsigned length = 0;
+    while (*p != ' ' && *p != '\r' && length + 1 < size)
+        word[length++] = *p++;
+    word[length] = '\0';
+    return p;
+}
+
+uint16_t hexadecimal(const char *word)
+{
+    uint16_t value = 0;
+    for (; *word != '\0'; word++) {
+        char c = *word;
+        unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = static_cast<uint16_t>(value * 16 + digit);
+    }
+    return value;
+}
+
+void flush()
+{
+    dos_call(dos_write, static_cast<uint16_t>(record_file), static_cast<uint16_t>(record_length),
+             record);
+    record_length = 0;
+}
+
+void put_byte(unsigned char byte)
+{
+    if (record_length == sizeof record)
+        flush();
+    record[record_length++] = byte;
+}
+
+void put_word(uint16_t word)
+{
+    put_byte(static_cast<unsigned char>(word));
+    put_byte(static_cast<unsigned char>(word >> 8));
+}
+
+// INT 16h: AX on return; *waiting is ZF clear, for the peeks.
+uint16_t keyboard(uint16_t ax, uint16_t cx, bool *waiting)
+{
+    bool nothing;
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(nothing) : "c"(cx) : "memory");
+    *waiting = !nothing;
+    return ax;
+}
+
+unsigned stuff(bool with_f11)
+{
+    unsigned taken = 0;
+    bool waiting;
+    for (unsigned i = 0; i < code_count; i++)
+        if ((keyboard(0x0500, codes[i], &waiting) & 0xFF) == 0)
+            taken++;
+    if (with_f11)
+        keyboard(0x0500, f11, &waiting);
+    return taken;
+}
+
+void read_bios(uint16_t peek, uint16_t read)
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    for (unsigned n = 0; n < most_reads; n++) {
+        bool waiting;
+        uint16_t first = keyboard(peek, 0, &waiting);
+        if (!waiting)
+            break;
+        uint16_t second = keyboard(peek, 0, &waiting);
+        put_word(first);
+        put_word(waiting ? second : 0xFFFF);
+        put_word(keyboard(read, 0, &waiting));
+    }
+}
+
+void read_dos()
+{
+    put_word(static_cast<uint16_t>(stuff(true)));
+    bool extended = false;
+    for (unsigned n = 0; n < most_reads; n++) {
+        uint16_t ax = 0x0800;
+        asm volatile("int $0x21" : "+a"(ax) : : "memory");
+        unsigned char byte = static_cast<unsigned char>(ax);
+        if (extended && byte == (f11 >> 8))
+            return;
+        if (extended)
+            put_byte(0);
+        extended = !extended && byte == 0;
+        if (!extended)
+            put_byte(byte);
+    }
+}
+
+void measure()
+{
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    dos_call(dos_resize, own, 0, nullptr);
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    put_word(dos_largest_free());
+    put_word(offset);
+    put_word(segment);
+}
+
+void handles()
+{
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    constexpr uint16_t handle_table = 0x18;
+    for (uint16_t i = 0; i < 5; i++)
+        put_byte(static_cast<unsigned char>(dos_read_far(segment, handle_table + i)));
+}
+
+[[noreturn]] void hook()
+{
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    keyfeed_hook_old[0] = static_cast<unsigned char>(offset);
+    keyfeed_hook_old[1] = static_cast<unsigned char>(offset >> 8);
+    keyfeed_hook_old[2] = static_cast<unsigned char>(segment);
+    keyfeed_hook_old[3] = static_cast<unsigned char>(segment >> 8);
+    dos_set_vector(dos_keyboard_vector, dos_program_segment(), offset_of(keyfeed_hook));
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    // Stays resident with DX paragraphs.
+    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
+    __builtin_unreachable();
+}
+
+int unhook()
+{
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    if (offset != offset_of(keyfeed_hook))
+        return 3;
+    uint16_t at = offset_of(keyfeed_hook_old);
+    dos_set_vector(dos_keyboard_vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
+                   dos_read_far(segment, at));
+    dos_free_block(dos_read_far(segment, environment_field));
+    dos_free_block(segment);
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    char word[16];
+    const char *p = next_word(reinterpret_cast<const char *>(0x81), word, sizeof word);
+    char mode = word[1];
+    if (mode == 'H')
+        hook();
+    if (mode == 'X')
+        return unhook();
+    if (mode != 'S')
+        p = next_word(p, name, sizeof name);
+    for (;;) {
+        p = next_word(p, word, sizeof word);
+        if (word[0] == '\0' || code_count == sizeof codes / sizeof codes[0])
+            break;
+        codes[code_count++] = hexadecimal(word);
+    }
+    if (mode == 'S') {
+        stuff(false);
+        return 0;
+    }
+    record_file = dos_call(dos_create, 0, 0, name);
+    if (record_file < 0)
+        return 2;
+    if (mode == 'B')
+        read_bios(0x0100, 0x0000);
+    else if (mode == 'E')
+        read_bios(0x1100, 0x1000);
+    else if (mode == 'D')
+        read_dos();
+    else if (mode == 'M')
+        measure();
+    else if (mode == 'J')
+        handles();
+    flush();
+    dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
+    return 0;
+}

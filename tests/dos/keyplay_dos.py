@@ -1,0 +1,375 @@
+"""The player's cases in DOSBox, in the emulator start of dos_end_to_end.py.
+
+Each play case compiles its KEYS.TXT with KEYCOMP.COM, loads the result
+with KEYPLAY.COM, puts keystrokes in the BIOS buffer with KEYFEED.COM and
+reads back what the keyboard gives: through INT 16h with two peeks before
+every read (functions 01h and 00h, then 11h and 10h) and through DOS (INT
+21h function 08h). Then it unloads the player. Free memory and the INT 16h
+vector are taken before the first case and after every load and unload.
+The lifecycle cases load, reload and unload in a row, with the refusals in
+between, and a child COMMAND.COM types a command from a macro.
+
+The keystrokes a case expects are written out where the text is short;
+typed() derives them from the key name table's codes for long texts.
+"""
+
+import os
+import re
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEY_TABLE = os.path.join(HERE, "..", "..", "src", "core", "key_name_table.cpp")
+
+F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
+ENTER = 0x1C0D
+TARGET_RESIDENT = 1024
+KEYPLAY_LIMIT = 8192
+
+
+def crlf(text):
+    return text.replace("\n", "\r\n").encode("latin-1")
+
+
+def scan_codes():
+    """The scan code typing each byte gives: plain, then shift, then ctrl
+    column, rows in table order."""
+    rows = re.findall(r'\{"(?:[^"\\]|\\.)*",\s*0x(\w+),\s*0x(\w+),\s*0x(\w+),\s*0x(\w+)\}',
+                      open(KEY_TABLE).read())
+    found = {}
+    for column in range(3):
+        for row in rows:
+            code = int(row[column], 16)
+            if code and (code & 0xFF) not in found:
+                found[code & 0xFF] = code >> 8
+    return found
+
+
+SCAN = scan_codes()
+
+
+def typed(text):
+    """The keystrokes that typing the bytes of a text gives."""
+    codes, i = [], 0
+    while i < len(text):
+        if text[i:i + 2] == b"\r\n":
+            codes.append(ENTER)
+            i += 2
+            continue
+        codes.append(SCAN.get(text[i], 0) << 8 | text[i])
+        i += 1
+    return codes
+
+
+def dos_bytes(codes):
+    """What DOS's console reads give for keystrokes: the character, or 0
+    and the scan code for a keystroke without one."""
+    out = bytearray()
+    for code in codes:
+        out += bytes([code & 0xFF]) if code & 0xFF else bytes([0, code >> 8])
+    return bytes(out)
+
+
+def largest_text():
+    """16,383 bytes of text lines and the NUL: 64 lines of 253 characters
+    and one of 61, cycling through the printable characters; no line begins
+    with "}"."""
+    chars = bytes(c for c in range(0x20, 0x7F) if c != ord("}"))
+    lines = []
+    n = 0
+    for length in [253] * 64 + [61]:
+        lines.append(bytes(chars[(n + k) % len(chars)] for k in range(length)))
+        n += length
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+LARGEST = largest_text()
+assert len(LARGEST) + 1 == 16384
+
+# (name, KEYS.TXT, keystrokes put in the buffer, keystrokes expected back)
+PLAY_CASES = [
+    ("one macro", crlf("F1\ndir\n}\n"), [F1], [0x2064, 0x1769, 0x1372, ENTER]),
+    ("two in a row", crlf("F1\ndir\n}\n"), [F1, F1],
+     [0x2064, 0x1769, 0x1372, ENTER] * 2),
+    ("a macro, then a real key after it", crlf("F1\ndir\n}\n"), [F1, 0x1071],
+     [0x2064, 0x1769, 0x1372, ENTER, 0x1071]),
+    ("an undefined key passes through", crlf("F1\ndir\n}\n"), [F2, 0x1E61, 0x011B],
+     [F2, 0x1E61, 0x011B]),
+    ("an empty macro swallows its key", crlf("F2\n}\nF1\nx\n}\n"), [F2, 0x1071, F2, F1, F2],
+     [0x1071, 0x2D78, ENTER]),
+    ("only empty macros: nothing waits", crlf("F2\n}\n"), [F2, F2], []),
+    ("the first of a key defined twice plays", crlf("F1\none\n}\nF1\ntwo\n}\n"), [F1],
+     [0x186F, 0x316E, 0x1265, ENTER]),
+    ("tab and a lone CR", b"F1\r\na\tb\rc\r\n}\r\n", [F1],
+     [0x1E61, 0x0F09, 0x3062, ENTER, 0x2E63, ENTER]),
+    ("high bytes have scan code 0", b"F1\r\n\xe9\x80\xff\xe0\r\n}\r\n", [F1],
+     [0x00E9, 0x0080, 0x00FF, 0x00E0, ENTER]),
+    ("capitals and shifted punctuation", crlf('F1\nA!{:?~"|\n}\n'), [F1],
+     [0x1E41, 0x0221, 0x1A7B, 0x273A, 0x353F, 0x297E, 0x2822, 0x2B7C, ENTER]),
+    ("a text holding a defined key does not nest", crlf("F1\nab\n}\na\nzz\n}\n"), [F1, 0x1E61],
+     [0x1E61, 0x3062, ENTER, 0x2C7A, 0x2C7A, ENTER]),
+    ("ctrl, alt and shift keys", crlf("ctrl a\n1\n}\nalt x\n2\n}\nshift F10\n3\n}\n"),
+     [0x1E01, 0x2D00, 0x5D00], [0x0231, ENTER, 0x0332, ENTER, 0x0433, ENTER]),
+    ("the largest text", b"F1\r\n" + LARGEST + b"}\r\n", [F1], typed(LARGEST)),
+]
+
+HELP = ("\n"
+        "Loads the keyboard macros of FILE (KEYS.MAC when none is given) and\n"
+        "stays resident: each key the file defines then types its text. Loading\n"
+        "again replaces the macros.\n"
+        "\n"
+        "  /U  unload\n"
+        "  /?  show this help\n")
+
+BAD_MAC = bytes.fromhex("34 12 00 00 00 00 00")
+# A sound layout whose text has a line feed without a carriage return.
+BARE_LF_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"a\nb\r\n\x00"
+
+# The lifecycle's files, each compiled in a directory of its own.
+SMALL = crlf("F1\nsmall\n}\n")
+BIGGER = crlf("F1\nbigger\n}\nF2\n" + "x" * 60 + "\n}\n")
+CLIENT = crlf("F1\necho ran>C:\\OUT\\CLIENT.TXT\nexit\n}\n")
+
+
+def run(prefix, arguments):
+    return "C:\\RUNCASE.COM C:\\OUT\\%s C:\\KEYPLAY.COM %s" % (prefix, arguments)
+
+
+def feed(mode, name, codes=()):
+    return "C:\\KEYFEED.COM /%s C:\\OUT\\%s %s" % (mode, name, " ".join("%04X" % c for c in codes))
+
+
+def load(prefix, arguments=""):
+    """A load straight from the shell, so that nothing of another program
+    lies in memory around it; its status is written only when it is not 0."""
+    return ["C:\\KEYPLAY.COM %s>C:\\OUT\\%s.OUT" % (arguments, prefix),
+            "IF ERRORLEVEL 1 ECHO failed>C:\\OUT\\%s.ST" % prefix,
+            feed("M", prefix + ".MEM")]
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def commands(host_dir):
+    """Writes the cases' files under host_dir (drive C:) and a batch file of
+    the commands that run them (DOSBox's own start-up commands have room for
+    few); returns the command that calls it."""
+    write(os.path.join(host_dir, "PLAYER.BAT"), "".join(
+        line + "\r\n" for line in case_commands(host_dir)).encode("latin-1"))
+    return ["CALL C:\\PLAYER.BAT"]
+
+
+def case_commands(host_dir):
+    lines = ["c:", feed("M", "BASE.MEM")]
+    for number, (name, keys_txt, stuffed, _) in enumerate(PLAY_CASES, 1):
+        case = "P%02d" % number
+        write(os.path.join(host_dir, "P", case, "KEYS.TXT"), keys_txt)
+        lines += ["cd \\P\\%s" % case, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % case]
+        lines += load(case + "L")
+        lines += [feed("B", case + ".B", stuffed), feed("E", case + ".E", stuffed),
+                  feed("D", case + ".D", stuffed), feed("J", case + ".J"),
+                  run(case + "U", "/U"), feed("M", case + "U.MEM")]
+    for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER), ("CLIENT", CLIENT)):
+        write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
+        lines += ["cd \\R\\%s" % name, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % name[:5]]
+    write(os.path.join(host_dir, "R", "BAD.MAC"), BAD_MAC)
+    write(os.path.join(host_dir, "R", "BARELF.MAC"), BARE_LF_MAC)
+    small, bigger = "\\R\\SMALL\\KEYS.MAC", "\\R\\BIGGER\\KEYS.MAC"
+    lines += ["cd \\R",
+              run("NONE", "/U"), run("HELP", "/?"), run("SWITCH", "/X"),
+              run("TWO", "A.MAC B.MAC"), run("FILEU", "A.MAC /U"), run("MISSING", "NONE.MAC"),
+              run("DAMAGED0", "BAD.MAC")]
+    # Load and reload, back and forth: no memory lost.
+    for i, path in enumerate([small, bigger, small, bigger, small]):
+        lines += load("RL%d" % i, path)
+    lines += [run("DAMAGED", "BAD.MAC"), run("BARELF", "BARELF.MAC"), feed("M", "DAMAGED.MEM"),
+              feed("B", "RELOAD.B", [F1])]
+    # Another program hooks the keyboard after the player.
+    lines += ["C:\\KEYFEED.COM /H", run("HOOKU", "/U"), run("HOOKL", bigger),
+              feed("B", "HOOKED.B", [F1]), "C:\\KEYFEED.COM /X", run("AFTERU", "/u"),
+              feed("M", "AFTER.MEM"), feed("B", "AFTER.B", [F1])]
+    # A child COMMAND.COM reads a macro that types a command and exit; the
+    # same keys typed after it are left over if it works, and end the
+    # child if it does not.
+    lines += load("CL", "\\R\\CLIENT\\KEYS.MAC")
+    lines += ["C:\\KEYFEED.COM /S %04X 1265 2D78 1769 1474 1C0D" % F1, "COMMAND",
+              feed("B", "CLIENT.B"), run("CLIENTU", "/U")]
+    return lines
+
+
+def read(out_dir, name):
+    path = os.path.join(out_dir, name)
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def words(data):
+    return list(struct.unpack("<%dH" % (len(data) // 2), data))
+
+
+def console(text):
+    return text.replace("\n", "\r\n").encode()
+
+
+def expect_run(out_dir, prefix, status, stdout="", stderr=""):
+    problems = []
+    got = [read(out_dir, prefix + "." + kind) for kind in ("ST", "OUT", "ERR")]
+    if None in got:
+        return ["%s: RUNCASE.COM left no record: it did not run" % prefix]
+    if int(got[0] or b"-1") != status:
+        problems.append("%s: status %s, expected %d" % (prefix, got[0], status))
+    if got[1] != console(stdout):
+        problems.append("%s: stdout %r, expected %r" % (prefix, got[1], console(stdout)))
+    if got[2] != console(stderr):
+        problems.append("%s: stderr %r, expected %r" % (prefix, got[2], console(stderr)))
+    return problems
+
+
+def memory(out_dir, name):
+    data = read(out_dir, name)
+    return None if data is None or len(data) != 6 else words(data)
+
+
+def expect_bios(data, stuffed, expected):
+    if data is None:
+        return ["no record"]
+    got = words(data)
+    want = [len(stuffed)] + [w for code in expected for w in (code, code, code)]
+    if got != want:
+        return ["read %s, expected %s (first word: keys taken; then peek, peek, read)"
+                % (" ".join("%04X" % w for w in got[:40]),
+                   " ".join("%04X" % w for w in want[:40]))]
+    return []
+
+
+def expect_dos(data, stuffed, expected):
+    want = struct.pack("<H", len(stuffed)) + dos_bytes(expected)
+    if data != want:
+        return ["DOS read %s, expected %s" % ((data or b"")[:60].hex(" "), want[:60].hex(" "))]
+    return []
+
+
+class Loads:
+    """The drop in free memory of each load, against the first measure."""
+
+    def __init__(self, out_dir):
+        self.out_dir = out_dir
+        self.base = memory(out_dir, "BASE.MEM")
+        self.sizes = []
+
+    def expect(self, prefix, name, mac):
+        """A load straight from the shell of `mac`, the bytes of its file."""
+        problems = []
+        # DOSBox's shell makes the file of a redirection even when the IF
+        # is false; it is empty then.
+        status = read(self.out_dir, prefix + ".ST")
+        if status:
+            problems.append("%s: exit status not 0" % prefix)
+        after = memory(self.out_dir, prefix + ".MEM")
+        if self.base is None or after is None or mac is None:
+            return problems + ["%s: no measure of free memory, or no KEYS.MAC" % prefix]
+        drop = (self.base[0] - after[0]) * 16
+        resident = drop - len(mac)
+        message = "%s loaded from %s: %d bytes resident and the file's %d\n" % (
+            macro_count(mac), name, resident, len(mac))
+        got = read(self.out_dir, prefix + ".OUT")
+        if got != console(message):
+            problems.append("%s: load message %r, expected %r (measured)" % (prefix, got,
+                                                                               console(message)))
+        if resident > TARGET_RESIDENT:
+            problems.append("%s: %d bytes resident, more than %d" % (prefix, resident,
+                                                                     TARGET_RESIDENT))
+        if after[1:] == self.base[1:]:
+            problems.append("%s: the INT 16h vector did not change" % prefix)
+        self.sizes.append(resident)
+        return problems
+
+    def expect_back(self, name):
+        after = memory(self.out_dir, name)
+        if after != self.base:
+            return ["%s: free memory and vector %s, before the load %s" % (name, after, self.base)]
+        return []
+
+
+def macro_count(mac):
+    n = 0
+    while mac[4 * n:4 * n + 2] != b"\0\0":
+        n += 1
+    return "1 macro" if n == 1 else "%d macros" % n
+
+
+def check(host_dir, out_dir, report, keyplay):
+    loads = Loads(out_dir)
+    size = os.path.getsize(keyplay)
+    report.check("KEYPLAY.COM is %d bytes, at most %d" % (size, KEYPLAY_LIMIT),
+                 [] if size <= KEYPLAY_LIMIT else ["%d bytes" % size])
+    for number, (name, _, stuffed, expected) in enumerate(PLAY_CASES, 1):
+        case = "P%02d" % number
+        mac = read(os.path.join(host_dir, "P", case), "KEYS.MAC")
+        problems = expect_run(out_dir, case + "C", 0, "Processing complete!")
+        problems += loads.expect(case + "L", "KEYS.MAC", mac)
+        problems += ["INT 16h 01h/00h: " + p for p in
+                     expect_bios(read(out_dir, case + ".B"), stuffed, expected)]
+        problems += ["INT 16h 11h/10h: " + p for p in
+                     expect_bios(read(out_dir, case + ".E"), stuffed, expected)]
+        problems += expect_dos(read(out_dir, case + ".D"), stuffed, expected)
+        if read(out_dir, case + ".J") != b"\xff" * 5:
+            problems.append("the resident copy keeps standard handles open: %r"
+                            % read(out_dir, case + ".J"))
+        problems += expect_run(out_dir, case + "U", 0, "KEYPLAY unloaded\n")
+        problems += loads.expect_back(case + "U.MEM")
+        report.check("play: " + name, problems)
+
+    usage = "usage: KEYPLAY [FILE]\n       KEYPLAY /U | /?\n"
+    hooked = ("keyplay: another program has taken the keyboard after KEYPLAY; "
+              "unload that program first\n")
+    report.check("/U with nothing loaded", expect_run(out_dir, "NONE", 1, "",
+                                                      "keyplay: KEYPLAY is not loaded\n"))
+    report.check("/? prints the help", expect_run(out_dir, "HELP", 0, usage + HELP))
+    report.check("usage errors", expect_run(out_dir, "SWITCH", 2, "",
+                                            "keyplay: unknown switch /X\n" + usage)
+                 + expect_run(out_dir, "TWO", 2, "", "keyplay: more than one file: B.MAC\n" + usage)
+                 + expect_run(out_dir, "FILEU", 2, "", "keyplay: a file with /U: A.MAC\n" + usage))
+    report.check("a missing file", expect_run(out_dir, "MISSING", 1, "",
+                                              "keyplay: NONE.MAC: cannot be opened\n"))
+    damaged = "keyplay: BAD.MAC: offset 0: unknown key code 0x1234\n"
+    report.check("a damaged file, nothing loaded", expect_run(out_dir, "DAMAGED0", 1, "", damaged))
+
+    small = read(os.path.join(host_dir, "R", "SMALL"), "KEYS.MAC")
+    bigger = read(os.path.join(host_dir, "R", "BIGGER"), "KEYS.MAC")
+    problems = []
+    for i, mac in enumerate([small, bigger, small, bigger, small]):
+        name = "\\R\\%s\\KEYS.MAC" % ("SMALL" if mac is small else "BIGGER")
+        problems += loads.expect("RL%d" % i, name, mac)
+    report.check("reload with another file, back and forth: no memory lost", problems)
+    report.check("a damaged file while loaded: refused, keys unchanged",
+                 expect_run(out_dir, "DAMAGED", 1, "", damaged)
+                 + expect_run(out_dir, "BARELF", 1, "",
+                              "keyplay: BARELF.MAC: offset 7: cannot be written as KEYS.TXT: "
+                              "entry 1 (F1), text line 1 holds a line feed without a carriage "
+                              "return before it\n")
+                 + (["free memory changed"] if memory(out_dir, "DAMAGED.MEM") !=
+                    memory(out_dir, "RL4.MEM") else [])
+                 + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
+    report.check("another program hooked over the player: neither unload nor reload",
+                 expect_run(out_dir, "HOOKU", 1, "", hooked)
+                 + expect_run(out_dir, "HOOKL", 1, "", hooked)
+                 + expect_bios(read(out_dir, "HOOKED.B"), [F1], typed(b"small\r\n")))
+    report.check("unloaded once the other program is gone: keys and memory back",
+                 expect_run(out_dir, "AFTERU", 0, "KEYPLAY unloaded\n")
+                 + loads.expect_back("AFTER.MEM")
+                 + expect_bios(read(out_dir, "AFTER.B"), [F1], [F1]))
+    client = read(out_dir, "CLIENT.TXT")
+    report.check("a child COMMAND.COM runs the command a macro types",
+                 loads.expect("CL", "\\R\\CLIENT\\KEYS.MAC",
+                              read(os.path.join(host_dir, "R", "CLIENT"), "KEYS.MAC"))
+                 + ([] if client == b"ran\r\n" else ["CLIENT.TXT %r" % client])
+                 + expect_bios(read(out_dir, "CLIENT.B"), [], typed(b"exit\r\n"))
+                 + expect_run(out_dir, "CLIENTU", 0, "KEYPLAY unloaded\n"))
+    if loads.sizes:
+        print("resident: %d to %d bytes besides KEYS.MAC (target %d)"
+              % (min(loads.sizes), max(loads.sizes), TARGET_RESIDENT))
