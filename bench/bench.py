@@ -199,14 +199,17 @@ def instructions(program, directory, work, label, env=None):
     raise SystemExit("no instruction count in " + out)
 
 
-def top_functions(callgrind_out, count=12):
-    text = run(["callgrind_annotate", "--inclusive=no", callgrind_out]).stdout.decode()
+def function_costs(callgrind_out, inclusive=False):
+    """(instructions, function) from the most costly down: each function's
+    own instructions, or with those of the functions it calls."""
+    text = run(["callgrind_annotate", "--inclusive=%s" % ("yes" if inclusive else "no"),
+                callgrind_out]).stdout.decode()
     rows = []
     for line in text.splitlines():
         m = re.match(r"\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(\S+?):(.+?) \[", line)
         if m and "PROGRAM TOTALS" not in line:
             rows.append((int(m.group(1).replace(",", "")), m.group(3).strip()))
-    return rows[:count]
+    return rows
 
 
 def system_calls(program, directory, work, label):
@@ -295,7 +298,9 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
             "min": min(walls[program.name]),
             "instructions": ir,
             "instructions empty env": ir_empty,
-            "top": top_functions(out),
+            "top": function_costs(out)[:12],
+            "inclusive": dict((name.split("(")[0], n) for n, name in
+                              function_costs(out, inclusive=True)),
             "syscalls": counts,
             "trace": calls,
             "job calls": job_calls(calls),
@@ -467,22 +472,22 @@ def notes(results):
     k, fl = f["keycomp"], f["floor"]
     extra = k["instructions"] - fl["instructions"]
     lines = ["## Reading the figures", ""]
-    own = dict((name.split("(")[0], n) for n, name in k["top"])
+    reader = k["inclusive"].get("read_line", 0)
+    lookup = k["inclusive"].get("find_key_code", 0)
     lines += [
         "- Both programs start the C library alike; its start-up reads the environment "
         "(tunables), so the instruction counts of both grow with it, and the ratio holds "
         "for an environment about as large as the one here. keycomp's own work on the "
         "largest input is about {:,} instructions beyond the floor's ({:.1f} per input "
-        "byte): {:,} in reading the lines (byte by byte: the text rules look at every "
-        "character), {:,} in looking up the 50 key names (the table searched row by row). "
-        "That work is what stands in the way of 3 times the floor. A reader that takes "
-        "ordinary characters a machine word at a time was measured at 122,070 "
-        "instructions (2.82 times the floor here, 5.52 with an empty environment), but it "
-        "makes KEYCOMP.COM, built from the same core, 4,268 bytes, over its target of "
-        "4,096; the plain reader is kept. With an empty environment the floor shrinks to "
-        "{:,} instructions and the ratio becomes {:.2f}.".format(
-            extra, extra / f["input bytes"], own.get("read_line", 0),
-            own.get("find_key_code", 0), fl["instructions empty env"],
+        "byte): {:,} in reading the lines ({:.2f} per input byte, the searches and copies "
+        "that the reader calls included: a search for the line feed and one copy per "
+        "line, a search for a NUL in each line, a search for a Ctrl-Z in each read), {:,} "
+        "in looking up the 50 key names (the table searched row by row, the first "
+        "character of each name compared before the whole name). With an empty "
+        "environment the floor shrinks to {:,} instructions and the ratio becomes "
+        "{:.2f}.".format(
+            extra, extra / f["input bytes"], reader, reader / f["input bytes"], lookup,
+            fl["instructions empty env"],
             ratio(k["instructions empty env"], fl["instructions empty env"])),
         "- keycomp's system calls beyond the floor's, each needed for a behaviour: "
         "`newfstatat` on the open `KEYS.TXT` (a directory of that name is refused as input), "

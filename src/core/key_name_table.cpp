@@ -113,8 +113,14 @@ static unsigned name_length(const char *name)
 
 keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
 {
+    if (length == 0)
+        return 0;
+    // Most names differ from the word in their first character already:
+    // that is compared before the whole word.
+    char first = fold_case(word[0]);
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        if (!same_word(word, length, row->name, name_length(row->name)))
+        if (fold_case(row->name[0]) != first ||
+            !same_word(word, length, row->name, name_length(row->name)))
             continue;
         switch (mod) {
         case modifier_shift:

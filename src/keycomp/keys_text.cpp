@@ -5,108 +5,93 @@
 // Raw bytes of KEYS.TXT in large reads: the largest file that compiles
 // takes only a few.
 static unsigned char input_buffer[16384];
-static unsigned input_position;
-static unsigned input_filled;
-static bool input_ended; // the platform reported the end, or a Ctrl-Z was met
-static bool end_of_file; // the condition a read raises; once raised it stays
-static bool read_failed;
-static uint32_t line_number; // of the line last read or being read
+static const unsigned char *input_next; // the first byte not yet taken
+static unsigned input_left;             // bytes at hand from there
+static bool input_ended;                // the platform reported the end, or a Ctrl-Z was met
+static uint32_t line_number;            // of the line last read or being read
 
 void begin_reading()
 {
-    input_position = 0;
-    input_filled = 0;
+    input_left = 0;
     input_ended = false;
-    end_of_file = false;
-    read_failed = false;
     line_number = 0;
 }
 
-// Refills the buffer once all of it has been taken: false at the end of
-// the input or on a failed read.
-static bool refill()
+// Refills the buffer once all of it has been taken: line_read after a read
+// (none of its bytes are at hand when it begins with a Ctrl-Z; the next
+// call then gives the end), line_end_of_file at the end of the input,
+// line_read_error after a failed read. After either of these nothing more
+// is read.
+static line_status refill()
 {
-    if (input_ended || read_failed)
-        return false;
+    if (input_ended)
+        return line_end_of_file;
     int got = platform_read_input(input_buffer, sizeof input_buffer);
-    if (got < 0) {
-        read_failed = true;
-        return false;
-    }
-    input_position = 0;
-    input_filled = static_cast<unsigned>(got);
-    if (got == 0)
+    if (got <= 0) {
         input_ended = true;
-    return got > 0;
+        return got < 0 ? line_read_error : line_end_of_file;
+    }
+    input_next = input_buffer;
+    input_left = static_cast<unsigned>(got);
+    // A Ctrl-Z ends the file: neither it nor anything after it is read.
+    const void *ctrl_z_at = __builtin_memchr(input_buffer, ctrl_z, input_left);
+    if (ctrl_z_at != nullptr) {
+        input_left =
+            static_cast<unsigned>(static_cast<const unsigned char *>(ctrl_z_at) - input_buffer);
+        input_ended = true;
+    }
+    return line_read;
 }
 
-// The text rules in one place, as they read: one loop over the characters.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 line_status read_line(char *line, unsigned *length)
 {
-    unsigned used = 0;
-    bool nul_seen = false;
-    *length = 0;
-    line[0] = '\0';
-    if (end_of_file)
-        return line_end_of_file;
     line_number++;
-    // The read position and the end of the bytes at hand stay in locals
-    // while characters are taken; a refill starts both anew.
-    unsigned position = input_position;
-    unsigned filled = input_filled;
+    // The characters of the line while they fit in `line`; once more have
+    // come, line_buffer_size: the line is too long whatever it ends with.
+    unsigned kept = 0;
     for (;;) {
-        if (position == filled) {
-            if (!refill()) {
-                if (read_failed)
-                    return line_read_error;
-                end_of_file = true;
-                return line_end_of_file;
-            }
-            position = 0;
-            filled = input_filled;
+        // When the input ends before a line feed, what was read of this
+        // line is no line. Once ended, it stays so.
+        while (input_left == 0) {
+            line_status refilled = refill();
+            if (refilled != line_read)
+                return refilled;
         }
-        unsigned char c = input_buffer[position++];
-        // Only a few characters below the blank are about the text rules;
-        // every other one is part of the line.
-        if (c < ' ') {
-            if (c == '\n')
-                break;
-            if (c == ctrl_z) {
-                // The end of the file: nothing after it is read.
-                input_ended = true;
-                end_of_file = true;
-                return line_end_of_file;
-            }
-            if (c == '\r') {
-                // CR LF is one line feed; its LF may come only with the
-                // next read.
-                if (position == filled) {
-                    if (refill()) {
-                        position = 0;
-                        filled = input_filled;
-                    } else if (read_failed) {
-                        return line_read_error;
-                    }
-                }
-                if (position < filled && input_buffer[position] == '\n') {
-                    position++;
-                    break;
-                }
-            }
-            if (c == 0)
-                nul_seen = true;
+        // The bytes at hand up to the line feed, or all of them when it
+        // comes only with a later read.
+        const unsigned char *start = input_next;
+        unsigned span = input_left;
+        const void *line_feed = __builtin_memchr(start, '\n', span);
+        if (line_feed != nullptr)
+            span = static_cast<unsigned>(static_cast<const unsigned char *>(line_feed) - start);
+        if (kept + span < line_buffer_size) {
+            __builtin_memcpy(line + kept, start, span);
+            kept += span;
+        } else {
+            kept = line_buffer_size;
         }
-        if (used == max_line_length) {
-            input_position = position;
-            return line_too_long;
+        input_next += span;
+        input_left -= span;
+        if (line_feed != nullptr) {
+            input_next++;
+            input_left--;
+            break;
         }
-        line[used++] = static_cast<char>(c);
     }
-    input_position = position;
-    line[used] = '\0';
-    *length = used;
-    return nul_seen ? line_nul_byte : line_read;
+    if (kept == line_buffer_size)
+        return line_too_long;
+    // CR LF is one line feed; its CR may have come with the read before.
+    // Every other CR is an ordinary character.
+    if (kept > 0 && line[kept - 1] == '\r')
+        kept--;
+    if (kept > max_line_length)
+        return line_too_long;
+    // Only a line within the limit is looked at for a NUL.
+    if (__builtin_memchr(line, '\0', kept) != nullptr)
+        return line_nul_byte;
+    line[kept] = '\0';
+    *length = kept;
+    return line_read;
 }
 
 uint32_t current_line_number()

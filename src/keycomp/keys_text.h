@@ -4,7 +4,9 @@
 //   character; a bare LF ends a line as CR LF does.
 // - Ctrl-Z (byte 26) ends the file: neither it nor anything after it is read.
 // - A line is the characters up to its line feed. Characters after the last
-//   line feed form no line and are dropped.
+//   line feed form no line and are dropped, however many there are.
+// - A line holds at most max_line_length characters and no NUL byte; only
+//   a line that has its line feed can break these limits.
 #ifndef KEYCOMP_KEYS_TEXT_H
 #define KEYCOMP_KEYS_TEXT_H
 
@@ -28,7 +30,8 @@ enum line_status {
 void begin_reading();
 
 // Reads the next line into `line` (line_buffer_size bytes), NUL-terminated,
-// and its length into `length`.
+// and its length into `length`; they hold a line only when the status is
+// line_read.
 line_status read_line(char *line, unsigned *length);
 
 // The number of the line last read or being read, counted from 1.

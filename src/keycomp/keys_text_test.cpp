@@ -22,7 +22,7 @@ std::vector<std::string> read_all(const std::string &input, unsigned read_size)
     std::vector<std::string> got;
     for (int guard = 0; guard < 1000; guard++) {
         char line[line_buffer_size];
-        unsigned length = 99;
+        unsigned length = 0;
         line_status status = read_line(line, &length);
         switch (status) {
         case line_read:
@@ -30,7 +30,6 @@ std::vector<std::string> read_all(const std::string &input, unsigned read_size)
             got.push_back("L:" + std::string(line, length));
             continue;
         case line_end_of_file:
-            EXPECT_EQ(length, 0u);
             got.push_back("EOF");
             break;
         case line_too_long:
@@ -103,6 +102,81 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("a\n\0", 3),
                   {"L:a", "EOF"}}),
     [](const testing::TestParamInfo<text_case> &info) { return test_name(info.param.what); });
+
+// Characters after the last line feed form no line, however many there are;
+// a line that has its line feed keeps its limit. Each case is read at every
+// size of read, so that a read ends at every place of the run.
+class LastLineFeedTest : public testing::TestWithParam<text_case> {};
+
+TEST_P(LastLineFeedTest, ReadsTheLinesOfTheFile)
+{
+    const text_case &c = GetParam();
+    for (unsigned read_size = 0; read_size <= c.input.size(); read_size++)
+        EXPECT_EQ(read_all(c.input, read_size), c.lines) << c.what << ", reads of " << read_size;
+}
+
+const std::string run_254(254, 'y');
+const std::string run_300(300, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LastLineFeedTest,
+    testing::Values(
+        text_case{"254 characters and no line feed", "a\n" + run_254, {"L:a", "EOF"}},
+        text_case{"300 characters and no line feed", "a\n" + run_300, {"L:a", "EOF"}},
+        text_case{"254 characters, a Ctrl-Z and more lines",
+                  "a\n" + run_254 + "\x1A\nb\n",
+                  {"L:a", "EOF"}},
+        text_case{"300 characters, a Ctrl-Z and more lines",
+                  "a\n" + run_300 + "\x1A\r\nb\r\n",
+                  {"L:a", "EOF"}},
+        text_case{"300 characters holding a NUL and no line feed",
+                  "a\n" + run_300 + std::string(1, '\0') + run_300,
+                  {"L:a", "EOF"}},
+        text_case{"300 CRs and no line feed", "a\n" + std::string(300, '\r'), {"L:a", "EOF"}},
+        text_case{"300 characters and a CR at the end", "a\n" + run_300 + "\r", {"L:a", "EOF"}},
+        text_case{
+            "300 characters and a line feed", "a\n" + run_300 + "\nb\n", {"L:a", "TOO LONG 2"}},
+        text_case{"254 characters and a CR LF", "a\n" + run_254 + "\r\nb\n", {"L:a", "TOO LONG 2"}},
+        text_case{"253 characters and a CR LF",
+                  "a\n" + long_line + "\r\n",
+                  {"L:a", "L:" + long_line, "EOF"}},
+        text_case{"300 characters holding a NUL and a line feed",
+                  "a\n" + run_300 + std::string(1, '\0') + "\n",
+                  {"L:a", "TOO LONG 2"}},
+        text_case{"a NUL in a line with its line feed",
+                  "a\n" + std::string("b\0c\r\n", 5) + run_300,
+                  {"L:a", "NUL 2"}}),
+    [](const testing::TestParamInfo<text_case> &info) { return test_name(info.param.what); });
+
+// The same where the reader's own large read ends inside the run: the lines
+// before it are read, then what the run gives.
+TEST(TextRules, RunAcrossTheEndOfALargeRead)
+{
+    const unsigned large_read = 16384;
+    for (unsigned start :
+         {large_read - 300, large_read - 150, large_read - 1, large_read, large_read + 1}) {
+        // Lines of 100 characters and a shorter one up to `start`.
+        std::string lines;
+        unsigned count = 0;
+        while (lines.size() < start) {
+            unsigned left = start - static_cast<unsigned>(lines.size());
+            lines += std::string(left > 101 ? 100 : left - 1, 'p') + "\n";
+            count++;
+        }
+        ASSERT_EQ(lines.size(), start);
+        auto after_the_lines = [&](const std::string &run) {
+            std::vector<std::string> got = read_all(lines + run, 0);
+            if (got.size() != count + 1)
+                return "after " + std::to_string(got.size() - 1) + " lines";
+            return got.back();
+        };
+        std::string too_long = "TOO LONG " + std::to_string(count + 1);
+        EXPECT_EQ(after_the_lines(run_300), "EOF") << start;
+        EXPECT_EQ(after_the_lines(std::string(20000, 'y')), "EOF") << start;
+        EXPECT_EQ(after_the_lines(run_300 + "\x1A\n"), "EOF") << start;
+        EXPECT_EQ(after_the_lines(run_300 + "\r\n"), too_long) << start;
+    }
+}
 
 // Ordinary characters take a path of their own; each byte that the rules
 // are about must still be seen wherever it stands among them, also where a
@@ -179,20 +253,35 @@ TEST(TextRules, EndOfFileStaysOnceRaised)
 }
 
 // A failed read is an error, not the end of the file, also where it comes
-// while looking for the LF after a CR.
+// while looking for the LF after a CR, and inside a run longer than a line
+// before any line feed: whether the run is a line too long is not known yet.
 TEST(TextRules, ReadErrorIsNotTheEndOfTheFile)
 {
-    for (long at : {0L, 2L, 3L}) {
+    struct failing_read {
+        std::string input;
+        unsigned read_size;
+        long fail_at;     // the offset of the read that fails
+        int lines_before; // lines read before it
+    };
+    const failing_read cases[] = {
+        {"ab\r\ncd\n", 1, 0, 0},
+        {"ab\r\ncd\n", 1, 2, 0},
+        {"ab\r\ncd\n", 1, 3, 0},
+        {"a\n" + std::string(300, 'y') + "\n", 100, 300, 1},
+    };
+    for (const failing_read &c : cases) {
         memory_setup setup;
-        setup.input = "ab\r\ncd\n";
-        setup.read_size = 1;
-        setup.fail_read_at = at;
+        setup.input = c.input;
+        setup.read_size = c.read_size;
+        setup.fail_read_at = c.fail_at;
         memory_result result;
         use_memory_platform(setup, result);
         begin_reading();
         char line[line_buffer_size];
         unsigned length;
-        EXPECT_EQ(read_line(line, &length), line_read_error) << "failing at " << at;
+        for (int i = 0; i < c.lines_before; i++)
+            EXPECT_EQ(read_line(line, &length), line_read) << "failing at " << c.fail_at;
+        EXPECT_EQ(read_line(line, &length), line_read_error) << "failing at " << c.fail_at;
     }
 }
 

@@ -86,6 +86,14 @@ FULL_TEXT = b"".join(line + b"\r\n" for line in FULL_LINES) + b"\x00"
 assert len(FULL_TEXT) == 16384
 FULL_TXT = b"a\r\n" + b"".join(line + b"\r\n" for line in FULL_LINES) + b"}\r\n"
 
+# Characters after the last line feed: a definition before them, and as
+# many blank lines as bring them to where a 16 KiB read ends.
+BEFORE_RUN = crlf("F1\nx\n}\n")
+BEFORE_RUN_MAC = entry(0x3B00, 0) + MARKER + b"x\r\n\x00"
+LARGE_READ = 16384
+TO_LARGE_READ = BEFORE_RUN + b"\r\n" * ((LARGE_READ - 150 - len(BEFORE_RUN)) // 2)
+assert len(TO_LARGE_READ) == LARGE_READ - 150
+
 CASES = [
     # The worked examples.
     ok("overview example", crlf("F1 {\ndir /w\n}\n"), OVERVIEW_MAC),
@@ -163,15 +171,36 @@ CASES = [
     fails("a line of 254 characters", b"F1\r\n" + b"z" * 254 + b"\r\n}\r\n",
           "Line too long at KEYS.TXT line 2 (more than 253 characters)"),
     fails("a NUL byte", b"F1\r\nab\x00c\r\n}\r\n", "NUL byte at KEYS.TXT line 2"),
+    fails("a line of 300 characters across a 16 KiB read", TO_LARGE_READ + b"y" * 300 + b"\r\n",
+          "Line too long at KEYS.TXT line %d (more than 253 characters)"
+          % (TO_LARGE_READ.count(b"\n") + 1)),
+
+    # Characters after the last line feed form no line, however many.
+    ok("254 characters after the last line feed", BEFORE_RUN + b"y" * 254, BEFORE_RUN_MAC,
+       old_mac=OLD),
+    ok("300 characters after the last line feed", BEFORE_RUN + b"y" * 300, BEFORE_RUN_MAC,
+       old_mac=OLD),
+    ok("254 characters, a Ctrl-Z and more lines",
+       BEFORE_RUN + b"y" * 254 + b"\x1A\r\nF2\r\n}\r\n", BEFORE_RUN_MAC),
+    ok("300 characters, a Ctrl-Z and more lines",
+       BEFORE_RUN + b"y" * 300 + b"\x1AF2\r\n}\r\n", BEFORE_RUN_MAC),
+    fails("254 characters after the last line feed inside a definition",
+          crlf("F1\nx\n") + b"y" * 254, "Premature end of file"),
+    fails("300 characters and a Ctrl-Z inside a definition",
+          crlf("F1\nx\n") + b"y" * 300 + b"\x1A\r\n}\r\n", "Premature end of file"),
+    ok("300 characters holding a NUL after the last line feed",
+       BEFORE_RUN + b"y" * 150 + b"\x00" + b"y" * 150, BEFORE_RUN_MAC),
+    ok("300 characters after the last line feed across a 16 KiB read",
+       TO_LARGE_READ + b"y" * 300, BEFORE_RUN_MAC),
+    ok("20000 characters after the last line feed", BEFORE_RUN + b"y" * 20000, BEFORE_RUN_MAC),
 
     # Odd and large inputs.
     fails("a line of 1 MB", b"F1\r\n" + b"x" * (1024 * 1024) + b"\r\n}\r\n",
           "Line too long at KEYS.TXT line 2 (more than 253 characters)"),
     ok("only Ctrl-Z", b"\x1a" * 4096, MARKER, old_mac=OLD),
-    fails("only CR", b"\r" * 4096, "Line too long at KEYS.TXT line 1 (more than 253 characters)"),
+    ok("only CR", b"\r" * 4096, MARKER, old_mac=OLD),
     ok("a few CR and no line feed", b"\r" * 100, MARKER, old_mac=OLD),
-    fails("only NUL", b"\x00" * 4096,
-          "Line too long at KEYS.TXT line 1 (more than 253 characters)"),
+    ok("only NUL", b"\x00" * 4096, MARKER, old_mac=OLD),
     ok("a few NUL and no line feed", b"\x00" * 100, MARKER, old_mac=OLD),
     fails("every byte value in turn", bytes(range(256)) * 64, "NUL byte at KEYS.TXT line 1"),
 
