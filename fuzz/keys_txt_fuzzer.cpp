@@ -5,124 +5,17 @@
 // KEYS.MAC. Any departure aborts, and the fuzzer keeps the input.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 
-#include "core/key_name_table.h"
-#include "core/keys_text_format.h"
 #include "core/macro_check.h"
-#include "core/macro_format.h"
-#include "keydump/macro_dump.h"
+#include "fuzz_support.h"
+#include "support/macro_bytes.h"
 #include "support/memory_platform.h"
 
 namespace {
 
 const std::string done = "Processing complete!";
-
-[[noreturn]] void finding(const char *what, const std::string &detail)
-{
-    (void)fprintf(stderr, "keys_txt_fuzzer: %s\n", what);
-    if (!detail.empty()) {
-        (void)fprintf(stderr, "  [");
-        for (unsigned char c : detail.substr(0, 200))
-            (void)fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", c);
-        (void)fprintf(stderr, "]\n");
-    }
-    abort();
-}
-
-unsigned read16(const std::string &bytes, size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]) |
-           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
-
-bool is_key_code(unsigned code)
-{
-    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++)
-        if (code == row->plain_code || code == row->shift_code || code == row->ctrl_code ||
-            code == row->alt_code)
-            return true;
-    return false;
-}
-
-// A text of KEYS.MAC: lines of at most 253 characters, each followed by CR
-// LF, then one NUL. A line holds no NUL, no line feed and no Ctrl-Z (the
-// reader ends the file there); a bare CR is an ordinary character.
-const char *text_fault(const std::string &text)
-{
-    if (text.empty() || text.back() != '\0')
-        return "a text does not end with its NUL";
-    size_t line_start = 0;
-    size_t end = text.size() - 1;
-    for (size_t i = 0; i < end; i++) {
-        char c = text[i];
-        if (c == '\0')
-            return "a NUL inside a text";
-        if (c == '\x1a')
-            return "a Ctrl-Z inside a text";
-        if (c != '\n')
-            continue;
-        if (i == line_start || text[i - 1] != '\r')
-            return "a line feed without CR before it in a text";
-        if (i - 1 - line_start > max_line_length)
-            return "a text line longer than 253 characters";
-        line_start = i + 1;
-    }
-    if (line_start != end)
-        return "a text whose last line has no CR LF";
-    return nullptr;
-}
-
-} // namespace
-
-// What every KEYS.MAC must be, whatever KEYS.TXT held: N entries of
-// nonzero key codes that the key name table knows, the 16-bit 0 at 4*N,
-// text offsets that begin at 0 and strictly increase, texts that fill the
-// text area exactly, N <= 50, N <= L <= 16384, and a length of 4*N + 2 + L.
-// Returns null, or what is wrong.
-const char *macro_file_fault(const std::string &mac)
-{
-    size_t count = 0;
-    for (;;) {
-        if (mac.size() < 4 * count + 2)
-            return "the index has no end marker";
-        if (read16(mac, 4 * count) == 0)
-            break;
-        if (mac.size() < 4 * count + 4)
-            return "an index entry is cut short";
-        if (!is_key_code(read16(mac, 4 * count)))
-            return "a key code that no key has";
-        count++;
-    }
-    if (count > max_definitions)
-        return "more than 50 entries";
-    size_t text_start = 4 * count + 2;
-    size_t length = mac.size() - text_start;
-    if (length > text_area_size)
-        return "more than 16384 bytes of text";
-    if (length < count)
-        return "fewer text bytes than entries";
-    if (count == 0)
-        return length == 0 ? nullptr : "text without entries";
-    if (read16(mac, 2) != 0)
-        return "the first text offset is not 0";
-    for (size_t i = 0; i < count; i++) {
-        size_t begin = read16(mac, 4 * i + 2);
-        size_t end = i + 1 < count ? read16(mac, 4 * i + 6) : length;
-        if (end <= begin)
-            return "text offsets do not strictly increase";
-        if (end > length)
-            return "a text offset beyond the text area";
-        if (const char *fault = text_fault(mac.substr(text_start + begin, end - begin)))
-            return fault;
-    }
-    return nullptr;
-}
-
-namespace {
 
 // "<what> at KEYS.TXT line <n><tail>", with n a line of the input.
 bool is_limit_message(const std::string &message, const std::string &what, const std::string &tail,
@@ -210,28 +103,17 @@ bool same_run(const memory_result &a, const memory_result &b)
            a.output == b.output;
 }
 
-void append_to_string(void *context, const char *bytes, unsigned length)
-{
-    static_cast<std::string *>(context)->append(bytes, length);
-}
-
 // Every KEYS.MAC the compiler writes is one that the reader accepts and can
 // write back as a KEYS.TXT, and that KEYS.TXT compiles to the same bytes.
 void check_round_trip(const std::string &mac)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(mac.data());
     macro_layout layout;
     macro_fault fault;
-    if (!check_macro_file(bytes, static_cast<uint32_t>(mac.size()), &layout, &fault))
+    if (!check_macro_file(bytes_of(mac), static_cast<uint32_t>(mac.size()), &layout, &fault))
         finding("the reader refuses a KEYS.MAC the compiler wrote", mac);
     if (!check_keys_text_form(layout, &fault))
         finding("a KEYS.MAC the compiler wrote cannot be written as KEYS.TXT", mac);
-    memory_setup again;
-    text_sink sink{append_to_string, &again.input};
-    sink_keys_text(sink, layout);
-    memory_result r = run_compiler(again);
-    if (r.status != 0 || r.output != mac)
-        finding("the written-back KEYS.TXT does not compile to the same bytes", again.input);
+    check_dump_compiles_back(layout);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
-# Every source the build compiles, and the fuzzer (built only with clang).
+# Every source the build compiles, and the fuzzers (built only with clang).
 # The DOS sources build only in the DOS build, for 16-bit real mode. The
 # Windows sources are checked against the windows build, for its target and
 # with the cross-compiler's C++ library headers (clang finds the rest), once
@@ -24,8 +24,8 @@ echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
 printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$build' {}"
-for fuzzer in fuzz/*_fuzzer.cpp; do
-    tidy "$fuzzer" -- -std=c++20 -Isrc -Itests
+for source in fuzz/*.cpp; do
+    tidy "$source" -- -std=c++20 -Isrc -Itests
 done
 if [ -f build/windows/compile_commands.json ]; then
     mapfile -t windows < <(git ls-files 'src/windows/*.cpp' 'tests/windows/*.cpp')
