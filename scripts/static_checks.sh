@@ -15,9 +15,10 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 # Every source the build compiles, and the fuzzers (built only with clang).
 # The DOS sources build only in the DOS build, for 16-bit real mode. The
-# Windows sources are checked against the windows build, for its target and
-# with the cross-compiler's C++ library headers (clang finds the rest), once
-# that build is configured.
+# Windows sources are checked against a Windows build, for its target and
+# with the cross-compiler's C++ library headers (clang finds the rest): the
+# one inside BUILD_DIRECTORY (the test workflow makes it) or the windows
+# preset's, whichever is configured.
 mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
                         grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/')
 echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
@@ -27,7 +28,13 @@ printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$bui
 for source in fuzz/*.cpp; do
     tidy "$source" -- -std=c++20 -Isrc -Itests
 done
-if [ -f build/windows/compile_commands.json ]; then
+windows_build=
+for candidate in "$build/windows" build/windows; do
+    if [ -z "$windows_build" ] && [ -f "$candidate/compile_commands.json" ]; then
+        windows_build=$candidate
+    fi
+done
+if [ -n "$windows_build" ]; then
     mapfile -t windows < <(git ls-files 'src/windows/*.cpp' 'tests/windows/*.cpp')
     target=(--extra-arg=--target=x86_64-w64-mingw32)
     while read -r directory; do
@@ -36,7 +43,7 @@ if [ -f build/windows/compile_commands.json ]; then
              sed -n '/^#include <...>/,/^End of search/{s/^ \(.*\/include\/c++.*\)/\1/p}')
     echo "clang-tidy: ${#windows[@]} Windows files"
     for file in "${windows[@]}"; do
-        tidy -p build/windows "${target[@]}" "$file"
+        tidy -p "$windows_build" "${target[@]}" "$file"
     done
 fi
 
