@@ -3,12 +3,12 @@
 A counting run, with the interposer fail_nth loaded, lists the calls the
 program makes. Then, for every k from 1 to the last, a fresh run has call k
 fail (EIO) and must end either with the message that call's failure calls
-for, exit status 1, the old KEYS.MAC byte for byte and no temporary file, or,
-where the program does not examine the call (closing the input, giving the
-new file the old one's mode, printing the completion message), with the
-complete new KEYS.MAC. A second pass kills the process right after each call k: KEYS.MAC
-is then the old file or the complete new one, and the next run, with
-whatever the killed one left behind, compiles as usual. A third pass
+for, exit status 1, the old KEYS.MAC byte for byte and no temporary file,
+or, where the program does not examine the call (closing the input, giving
+the new file the old one's mode, printing the completion message), with the
+complete new KEYS.MAC. A second pass kills the process right after each call
+k: KEYS.MAC is then the old file or the complete new one, and the next run,
+with whatever the killed one left behind, compiles as usual. A third pass
 interrupts each call that the program restarts after a signal (EINTR): the
 run must complete as if nothing had happened.
 
