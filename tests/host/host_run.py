@@ -5,6 +5,7 @@ import os
 import pwd
 import shutil
 import subprocess
+import sys
 import tempfile
 
 UNPRIVILEGED = "nobody"
@@ -126,12 +127,25 @@ class Wine:
         """The Windows name of a file of the build machine (drive Z: is /)."""
         return "Z:" + os.path.abspath(program).replace("/", "\\")
 
+    # Now and then, about once in a few thousand starts here, Wine ends a
+    # program with status 1 before it has run, saying nothing. The programs
+    # under test never fail without a message, so such a run is started
+    # again, a few times at most: a program that really fails in silence
+    # still fails every time.
+    ATTEMPTS = 3
+
     def run(self, program, directory, args=(), stdin=b"", env=None, stdout=None):
         """Runs the program in `directory`; returns (status, stdout, stderr)
         with the output as bytes. `env` adds to the environment; `stdout`, a
         file, takes standard output instead."""
-        return self._capture(["wine", program, *args], directory, stdin,
-                             dict(self.env, **(env or {})), stdout)
+        for attempt in range(1, self.ATTEMPTS + 1):
+            status, out, err = self._capture(["wine", program, *args], directory, stdin,
+                                             dict(self.env, **(env or {})), stdout)
+            if status == 0 or out or err or attempt == self.ATTEMPTS:
+                return status, out, err
+            print("wine %s: status %d and nothing said, started again" % (program, status),
+                  file=sys.stderr)
+        raise AssertionError("unreachable")
 
     @staticmethod
     def _capture(command, directory, stdin, env, stdout=None):

@@ -248,7 +248,17 @@ def map_checks(keydump, keycomp):
 
 
 def on_terminal(keydump, directory, env):
-    """Standard output of `keydump --map` when it is a terminal."""
+    """Standard output of `keydump --map` when it is a terminal. The drawing
+    is never empty; a run that shows nothing at all (Wine, now and then,
+    ends a program before it has run) is started again, a few times at most."""
+    for _ in range(host_run.Wine.ATTEMPTS):
+        out = terminal_output(keydump, directory, env)
+        if out:
+            break
+    return out
+
+
+def terminal_output(keydump, directory, env):
     command, environment = SYSTEM.command(keydump, ["--map"])
     environment.pop("NO_COLOR", None)
     environment.update(env)
