@@ -7,6 +7,11 @@
 //   KEYFEED /E FILE CODE...  the same with functions 11h and 10h
 //   KEYFEED /D FILE CODE...  the codes and F11 after them; then reads of
 //                            DOS (INT 21h function 08h) up to F11's 00 85
+//   KEYFEED /R FILE CODE...  the codes into the buffer; then, until a peek
+//                            finds nothing, a call of function 02h, a peek
+//                            (01h) and a read (00h), each with every
+//                            register but AX set to a pattern and a stack
+//                            of its own, watched
 //   KEYFEED /S CODE...       only the codes into the buffer
 //   KEYFEED /J FILE          the first five handles of the program whose
 //                            segment the INT 16h vector holds
@@ -18,7 +23,9 @@
 //   KEYFEED /X               unhooks that handler and frees its memory
 //
 // FILE gets 16-bit words: the number of codes the buffer took, then what
-// was read (with /D, the bytes read instead).
+// was read (with /D, the bytes read instead). With /R, each call gives two
+// words, the registers that did not come back (probe_changed) and the
+// bytes of the caller's stack it used; a read gives its keystroke after them.
 #include "dos/dos.h"
 
 asm(R"(
@@ -29,10 +36,123 @@ keyfeed_hook_old:
     .long   0
 keyfeed_hook:
     ljmp    *%cs:keyfeed_hook_old
+
+    # One INT 16h call with AX from keyfeed_probe_ax, every other register
+    # set to a pattern and the stack at the top of keyfeed_probe_stack.
+    # keyfeed_probe_ax gets AX back, keyfeed_probe_flags the flags, and
+    # keyfeed_probe_changed a bit for each register that did not come back
+    # (the high half of EAX, EBX, ECX, EDX, ESI, EDI, EBP, DS, ES, FS, GS,
+    # SS, SP). Interrupts are off around the call, so that only the call
+    # uses that stack.
+    .globl keyfeed_probe, keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed
+keyfeed_probe_ax:
+    .word   0
+keyfeed_probe_flags:
+    .word   0
+keyfeed_probe_changed:
+    .word   0
+keyfeed_probe_sp:
+    .word   0
+keyfeed_probe:
+    pushal
+    pushw   %ds
+    pushw   %es
+    pushw   %fs
+    pushw   %gs
+    cli
+    movw    %sp, %cs:keyfeed_probe_sp
+    movw    $keyfeed_probe_stack + 64, %sp
+    movw    $0x4567, %ax
+    movw    %ax, %ds
+    movw    $0x5678, %ax
+    movw    %ax, %es
+    movw    $0x6789, %ax
+    movw    %ax, %fs
+    movw    $0x789a, %ax
+    movw    %ax, %gs
+    movl    $0x11223344, %ebx
+    movl    $0x55667788, %ecx
+    movl    $0x99aabbcc, %edx
+    movl    $0xddeeff01, %esi
+    movl    $0x23456789, %edi
+    movl    $0x3456789a, %ebp
+    movl    $0x5a5a0000, %eax
+    movw    %cs:keyfeed_probe_ax, %ax
+    int     $0x16
+    movw    %ax, %cs:keyfeed_probe_ax
+    pushfw
+    popw    %cs:keyfeed_probe_flags
+    movw    $0, %cs:keyfeed_probe_changed
+    shrl    $16, %eax
+    cmpw    $0x5a5a, %ax
+    je      1f
+    orw     $0x0001, %cs:keyfeed_probe_changed
+1:  cmpl    $0x11223344, %ebx
+    je      2f
+    orw     $0x0002, %cs:keyfeed_probe_changed
+2:  cmpl    $0x55667788, %ecx
+    je      3f
+    orw     $0x0004, %cs:keyfeed_probe_changed
+3:  cmpl    $0x99aabbcc, %edx
+    je      4f
+    orw     $0x0008, %cs:keyfeed_probe_changed
+4:  cmpl    $0xddeeff01, %esi
+    je      5f
+    orw     $0x0010, %cs:keyfeed_probe_changed
+5:  cmpl    $0x23456789, %edi
+    je      6f
+    orw     $0x0020, %cs:keyfeed_probe_changed
+6:  cmpl    $0x3456789a, %ebp
+    je      7f
+    orw     $0x0040, %cs:keyfeed_probe_changed
+7:  movw    %ds, %ax
+    cmpw    $0x4567, %ax
+    je      8f
+    orw     $0x0080, %cs:keyfeed_probe_changed
+8:  movw    %es, %ax
+    cmpw    $0x5678, %ax
+    je      9f
+    orw     $0x0100, %cs:keyfeed_probe_changed
+9:  movw    %fs, %ax
+    cmpw    $0x6789, %ax
+    je      10f
+    orw     $0x0200, %cs:keyfeed_probe_changed
+10: movw    %ss, %ax
+    movw    %cs, %bx
+    cmpw    %ax, %bx
+    je      11f
+    orw     $0x0800, %cs:keyfeed_probe_changed
+11: movw    %gs, %ax
+    cmpw    $0x789a, %ax
+    je      12f
+    orw     $0x0400, %cs:keyfeed_probe_changed
+12: cmpw    $keyfeed_probe_stack + 64, %sp
+    je      13f
+    orw     $0x1000, %cs:keyfeed_probe_changed
+13: movw    %cs, %ax
+    movw    %ax, %ss
+    movw    %cs:keyfeed_probe_sp, %sp
+    sti
+    popw    %gs
+    popw    %fs
+    popw    %es
+    popw    %ds
+    popal
+    retl
+
+    .bss
+    .globl keyfeed_probe_stack
+keyfeed_probe_stack:
+    .space  64
+    .text
     .code16gcc
 )");
 
-extern "C" unsigned char keyfeed_hook[], keyfeed_hook_old[];
+extern "C" {
+extern unsigned char keyfeed_hook[], keyfeed_hook_old[];
+extern unsigned char keyfeed_probe_stack[];
+extern uint16_t keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed;
+}
 
 DOS_TOO_LITTLE_MEMORY_MESSAGE("KEYFEED: not enough memory");
 
@@ -129,6 +249,41 @@ void read_bios(uint16_t peek, uint16_t read)
         put_word(first);
         put_word(waiting ? second : 0xFFFF);
         put_word(keyboard(read, 0, &waiting));
+    }
+}
+
+constexpr unsigned probe_stack_size = 64;
+constexpr uint8_t probe_fill = 0xCC;
+constexpr uint16_t zero_flag = 0x40;
+
+// INT 16h through keyfeed_probe: AX on return, *waiting ZF clear. Records
+// the registers that did not come back and how deep into its stack the
+// call wrote.
+uint16_t probed(uint16_t ax, bool *waiting)
+{
+    for (unsigned i = 0; i < probe_stack_size; i++)
+        keyfeed_probe_stack[i] = probe_fill;
+    keyfeed_probe_ax = ax;
+    asm volatile("calll keyfeed_probe" : : : "memory");
+    unsigned untouched = 0;
+    while (untouched < probe_stack_size && keyfeed_probe_stack[untouched] == probe_fill)
+        untouched++;
+    put_word(keyfeed_probe_changed);
+    put_word(static_cast<uint16_t>(probe_stack_size - untouched));
+    *waiting = (keyfeed_probe_flags & zero_flag) == 0;
+    return keyfeed_probe_ax;
+}
+
+void read_probed()
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    for (unsigned n = 0; n < most_reads; n++) {
+        bool waiting;
+        probed(0x0200, &waiting);
+        probed(0x0100, &waiting);
+        if (!waiting)
+            break;
+        put_word(probed(0x0000, &waiting));
     }
 }
 
@@ -231,6 +386,8 @@ int main()
         read_bios(0x1100, 0x1000);
     else if (mode == 'D')
         read_dos();
+    else if (mode == 'R')
+        read_probed();
     else if (mode == 'M')
         measure();
     else if (mode == 'J')

@@ -3,11 +3,15 @@
 Each play case compiles its KEYS.TXT with KEYCOMP.COM, loads the result
 with KEYPLAY.COM, puts keystrokes in the BIOS buffer with KEYFEED.COM and
 reads back what the keyboard gives: through INT 16h with two peeks before
-every read (functions 01h and 00h, then 11h and 10h) and through DOS (INT
-21h function 08h). Then it unloads the player. Free memory and the INT 16h
-vector are taken before the first case and after every load and unload.
-The lifecycle cases load, reload and unload in a row, with the refusals in
-between, and a child COMMAND.COM types a command from a macro.
+every read (functions 01h and 00h, then 11h and 10h), through DOS (INT
+21h function 08h), and once more with a call of function 02h before every
+peek, each call made with every register but AX set to a pattern and on a
+small stack of the caller's, to see that the handler keeps the registers
+and runs on a stack of its own. Then it unloads the player. Free memory
+and the INT 16h vector are taken before the first case and after every
+load and unload. The lifecycle cases load, reload and unload in a row,
+with the refusals in between, and a child COMMAND.COM types a command from
+a macro.
 
 The keystrokes a case expects are written out where the text is short;
 typed() derives them from the key name table's codes for long texts.
@@ -24,6 +28,14 @@ F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
 TARGET_RESIDENT = 1024
 KEYPLAY_LIMIT = 8192
+# The caller's stack a peek or a read may use: its own INT frame and the few
+# words the handler puts there before it moves to its own stack. Function
+# 02h goes on to the BIOS, which runs on the caller's stack with interrupts
+# enabled, so that the timer's interrupt may come there too: its stack is
+# not the player's.
+CALLER_STACK = 16
+REGISTERS = ["the high half of EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "DS", "ES", "FS",
+             "GS", "SS", "SP"]
 
 
 def crlf(text):
@@ -169,7 +181,8 @@ def case_commands(host_dir):
         lines += ["cd \\P\\%s" % case, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % case]
         lines += load(case + "L")
         lines += [feed("B", case + ".B", stuffed), feed("E", case + ".E", stuffed),
-                  feed("D", case + ".D", stuffed), feed("J", case + ".J"),
+                  feed("D", case + ".D", stuffed), feed("R", case + ".R", stuffed),
+                  feed("J", case + ".J"),
                   run(case + "U", "/U"), feed("M", case + "U.MEM")]
     for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER), ("CLIENT", CLIENT)):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
@@ -253,6 +266,36 @@ def expect_dos(data, stuffed, expected):
     return []
 
 
+def expect_probed(data, stuffed, expected):
+    """KEYFEED /R: for each keystroke a call of function 02h, a peek and a
+    read, then a 02h and a peek that finds nothing; each call the registers
+    that did not come back and the caller's stack it used, a read its
+    keystroke after them. The registers of every call are checked, the
+    stack of the peeks and reads."""
+    if data is None:
+        return ["no record"]
+    got = words(data)
+    if len(got) < 5 or (len(got) - 5) % 7 or got[0] != len(stuffed):
+        return ["probe record of %d words, %d keys taken" % (len(got), got[0] if got else -1)]
+    problems, codes, calls = [], [], []
+    for at in range(1, len(got) - 4, 7):
+        calls += [("02h", got[at:at + 2]), ("peek", got[at + 2:at + 4]),
+                  ("read", got[at + 4:at + 6])]
+        codes.append(got[at + 6])
+    calls += [("02h", got[-4:-2]), ("last peek", got[-2:])]
+    if codes != expected:
+        problems.append("read %s, expected %s" % (" ".join("%04X" % c for c in codes[:20]),
+                                                  " ".join("%04X" % c for c in expected[:20])))
+    for n, (call, (changed, used)) in enumerate(calls):
+        if changed:
+            problems.append("%s %d: %s not kept" % (call, n // 3 + 1, ", ".join(
+                name for bit, name in enumerate(REGISTERS) if changed >> bit & 1)))
+        if call != "02h" and used > CALLER_STACK:
+            problems.append("%s %d: %d bytes of the caller's stack, more than %d"
+                            % (call, n // 3 + 1, used, CALLER_STACK))
+    return problems[:6]
+
+
 class Loads:
     """The drop in free memory of each load, against the first measure."""
 
@@ -317,6 +360,8 @@ def check(host_dir, out_dir, report, keyplay):
         problems += ["INT 16h 11h/10h: " + p for p in
                      expect_bios(read(out_dir, case + ".E"), stuffed, expected)]
         problems += expect_dos(read(out_dir, case + ".D"), stuffed, expected)
+        problems += ["registers and stack: " + p for p in
+                     expect_probed(read(out_dir, case + ".R"), stuffed, expected)]
         if read(out_dir, case + ".J") != b"\xff" * 5:
             problems.append("the resident copy keeps standard handles open: %r"
                             % read(out_dir, case + ".J"))
