@@ -31,8 +31,10 @@ def symbol(elf, name):
 
 
 def instructions(elf, start, stop):
-    """(address, bytes, text) of each instruction from start to stop."""
-    out = subprocess.run(["objdump", "-d", "-m", "i8086", "--insn-width=15",
+    """(address, bytes, text) of each instruction from start to stop, in
+    .text alone: the resident code of a program that stays resident has
+    addresses of its own, which may overlap those of the start code."""
+    out = subprocess.run(["objdump", "-d", "-j", ".text", "-m", "i8086", "--insn-width=15",
                           "--start-address=%d" % start, "--stop-address=%d" % stop, elf],
                          capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
