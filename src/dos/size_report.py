@@ -123,8 +123,13 @@ def main():
     stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
     print("in memory only: %d bytes of zeroed data and the stack; with the program segment"
           % (stack_top - ORIGIN - len(image)))
-    print("prefix and the 16384-byte block, the run takes %d bytes of DOS memory"
-          % (stack_top + 16 + 16384))
+    # The compiler reserves its text area as a block of its own; the player
+    # keeps the file it loads in its zeroed data and reserves none.
+    if every.get("resident_size"):
+        print("prefix, the run takes %d bytes of DOS memory" % (stack_top + 16))
+    else:
+        print("prefix and the 16384-byte block, the run takes %d bytes of DOS memory"
+              % (stack_top + 16 + 16384))
     print()
     print("largest routines:")
     routines = sorted((s for s in syms if s[2] in "tT" and s[1] > 0), key=lambda s: -s[1])
