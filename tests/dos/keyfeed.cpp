@@ -37,6 +37,14 @@ keyfeed_hook_old:
 keyfeed_hook:
     ljmp    *%cs:keyfeed_hook_old
 
+    # Sets bit BIT of keyfeed_probe_changed unless REGISTER holds VALUE.
+    .macro kept register, value, bit
+    cmp     \value, \register
+    je      1f
+    orw     $\bit, %cs:keyfeed_probe_changed
+1:
+    .endm
+
     # One INT 16h call with AX from keyfeed_probe_ax, every other register
     # set to a pattern and the stack at the top of keyfeed_probe_stack.
     # keyfeed_probe_ax gets AX back, keyfeed_probe_flags the flags, and
@@ -84,52 +92,26 @@ keyfeed_probe:
     popw    %cs:keyfeed_probe_flags
     movw    $0, %cs:keyfeed_probe_changed
     shrl    $16, %eax
-    cmpw    $0x5a5a, %ax
-    je      1f
-    orw     $0x0001, %cs:keyfeed_probe_changed
-1:  cmpl    $0x11223344, %ebx
-    je      2f
-    orw     $0x0002, %cs:keyfeed_probe_changed
-2:  cmpl    $0x55667788, %ecx
-    je      3f
-    orw     $0x0004, %cs:keyfeed_probe_changed
-3:  cmpl    $0x99aabbcc, %edx
-    je      4f
-    orw     $0x0008, %cs:keyfeed_probe_changed
-4:  cmpl    $0xddeeff01, %esi
-    je      5f
-    orw     $0x0010, %cs:keyfeed_probe_changed
-5:  cmpl    $0x23456789, %edi
-    je      6f
-    orw     $0x0020, %cs:keyfeed_probe_changed
-6:  cmpl    $0x3456789a, %ebp
-    je      7f
-    orw     $0x0040, %cs:keyfeed_probe_changed
-7:  movw    %ds, %ax
-    cmpw    $0x4567, %ax
-    je      8f
-    orw     $0x0080, %cs:keyfeed_probe_changed
-8:  movw    %es, %ax
-    cmpw    $0x5678, %ax
-    je      9f
-    orw     $0x0100, %cs:keyfeed_probe_changed
-9:  movw    %fs, %ax
-    cmpw    $0x6789, %ax
-    je      10f
-    orw     $0x0200, %cs:keyfeed_probe_changed
-10: movw    %ss, %ax
-    movw    %cs, %bx
-    cmpw    %ax, %bx
-    je      11f
-    orw     $0x0800, %cs:keyfeed_probe_changed
-11: movw    %gs, %ax
-    cmpw    $0x789a, %ax
-    je      12f
-    orw     $0x0400, %cs:keyfeed_probe_changed
-12: cmpw    $keyfeed_probe_stack + 64, %sp
-    je      13f
-    orw     $0x1000, %cs:keyfeed_probe_changed
-13: movw    %cs, %ax
+    kept    %ax, $0x5a5a, 0x0001
+    kept    %ebx, $0x11223344, 0x0002
+    kept    %ecx, $0x55667788, 0x0004
+    kept    %edx, $0x99aabbcc, 0x0008
+    kept    %esi, $0xddeeff01, 0x0010
+    kept    %edi, $0x23456789, 0x0020
+    kept    %ebp, $0x3456789a, 0x0040
+    movw    %ds, %ax
+    kept    %ax, $0x4567, 0x0080
+    movw    %es, %ax
+    kept    %ax, $0x5678, 0x0100
+    movw    %fs, %ax
+    kept    %ax, $0x6789, 0x0200
+    movw    %gs, %ax
+    kept    %ax, $0x789a, 0x0400
+    movw    %cs, %ax
+    movw    %ss, %bx
+    kept    %bx, %ax, 0x0800
+    kept    %sp, $keyfeed_probe_stack + 64, 0x1000
+    movw    %cs, %ax
     movw    %ax, %ss
     movw    %cs:keyfeed_probe_sp, %sp
     sti
