@@ -1,7 +1,11 @@
 # MS-DOS, real mode, with the system's own g++: 16-bit code for the 386
 # and later (-m16), no C runtime, a flat .COM image (src/dos/com.ld). Every
 # object is built with the same calling convention (arguments in
-# registers), and each program is optimised whole at link time.
+# registers), and each program is optimised whole at link time: -flto comes
+# with the libraries (keycomp_freestanding in src/CMakeLists.txt), not with
+# the initial flags, so that CMake's identification of the compiler never
+# compiles its probe into a link-time object, whose compressed sections hold
+# the build folder's path and, for some paths, read as another version.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(KEYCOMP_PLATFORM dos CACHE STRING "The platform layer" FORCE)
@@ -23,5 +27,5 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2 \
 -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
--ffunction-sections -fdata-sections -flto -malign-data=abi")
+-ffunction-sections -fdata-sections -malign-data=abi")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT}")
