@@ -3,8 +3,8 @@
 //
 // What stays is one memory block: the first 0x60 bytes of the program
 // segment prefix, then the resident part (.resident, see com.ld), then the
-// KEYS.MAC file as it was read. The handler addresses all of it from its
-// own code segment.
+// KEYS.MAC file as it was read, then the name it was loaded from, ended by
+// a NUL. The handler addresses all of it from its own code segment.
 //
 // The handler takes the reads (functions 00h and 10h) and the peeks (01h
 // and 11h); every other function goes straight to the handler before it.
@@ -31,13 +31,15 @@ asm(R"(
     .section .resident, "awx", @progbits
     .code16
     .globl resident_old_vector, resident_text_area, resident_scan_codes
-    .globl resident_signature, resident_handler
+    .globl resident_signature, resident_handler, resident_file_size
 resident_old_vector:
     .long   0               # the handler before this one
 resident_playing:
     .word   0               # the next byte of the text being typed; 0: none
 resident_text_area:
     .word   0               # where the texts begin
+resident_file_size:
+    .word   0               # the bytes of KEYS.MAC; its name follows them
 resident_saved_sp:
     .word   0
 resident_saved_ss:
@@ -207,7 +209,7 @@ dos_launch_resident:
 extern "C" {
 extern unsigned char resident_start[], resident_end[], resident_image[];
 extern unsigned char resident_old_vector[], resident_text_area[], resident_scan_codes[];
-extern unsigned char resident_signature[], resident_handler[];
+extern unsigned char resident_signature[], resident_handler[], resident_file_size[];
 [[noreturn]] void dos_launch_resident(uint16_t file, uint16_t size, uint16_t paragraphs);
 }
 
@@ -275,8 +277,10 @@ bool copy_in_memory_chain()
         uint16_t data = static_cast<uint16_t>(block + 1);
         if (owner == data && data != own &&
             paragraphs * 16U >= offset_of(resident_signature) + signature_size &&
-            signature_at(data))
+            signature_at(data)) {
+            found_segment = data;
             return true;
+        }
         if (kind == 'Z')
             return false;
         block = static_cast<uint16_t>(data + paragraphs);
@@ -284,9 +288,18 @@ bool copy_in_memory_chain()
     return false;
 }
 
-uint16_t paragraphs_for(uint32_t file_size)
+// The file and its name, the NUL included.
+uint16_t kept_bytes(uint32_t file_size, const char *name)
 {
-    return static_cast<uint16_t>((offset_of(resident_end) + file_size + 15) / 16);
+    const char *end = name;
+    while (*end++ != '\0') {
+    }
+    return static_cast<uint16_t>(file_size + static_cast<uint16_t>(end - name));
+}
+
+uint16_t paragraphs_for(uint16_t kept)
+{
+    return static_cast<uint16_t>((offset_of(resident_end) + kept + 15U) >> 4);
 }
 
 } // namespace
@@ -302,6 +315,26 @@ resident_state find_resident()
     return copy_in_memory_chain() ? resident_hooked_over : resident_none;
 }
 
+void describe_resident(resident_description *description)
+{
+    uint16_t file_size = dos_read_far(found_segment, offset_of(resident_file_size));
+    uint16_t file = offset_of(resident_end);
+    unsigned count = 0;
+    while (dos_read_far(found_segment, static_cast<uint16_t>(file + 4 * count)) != 0)
+        count++;
+    uint16_t at = static_cast<uint16_t>(file + file_size);
+    for (unsigned i = 0; i < resident_name_size; i++) {
+        char c = static_cast<char>(dos_read_far(found_segment, static_cast<uint16_t>(at + i)));
+        description->name[i] = i + 1 < resident_name_size ? c : '\0';
+        if (c == '\0')
+            break;
+    }
+    uint16_t paragraphs = dos_read_far(static_cast<uint16_t>(found_segment - 1), 3);
+    description->macro_count = count;
+    description->file_size = file_size;
+    description->overhead = 16 + 16U * paragraphs - file_size;
+}
+
 void unload_resident()
 {
     uint16_t at = offset_of(resident_old_vector);
@@ -312,15 +345,21 @@ void unload_resident()
     dos_free_block(found_segment);
 }
 
-uint32_t resident_overhead(uint32_t file_size)
+uint32_t resident_overhead(uint32_t file_size, const char *name)
 {
     // The block's header, then its paragraphs.
-    return 16 + 16U * paragraphs_for(file_size) - file_size;
+    return 16 + 16U * paragraphs_for(kept_bytes(file_size, name)) - file_size;
 }
 
-void stay_resident(const unsigned char *file, uint32_t size, uint32_t text_start,
-                   const uint8_t *scan_codes)
+void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
+                   const uint8_t *scan_codes, const char *name)
 {
+    uint16_t kept = kept_bytes(size, name);
+    for (unsigned char *to = file + size; (*to++ = static_cast<unsigned char>(*name++)) != 0;) {
+    }
+    unsigned char *file_size = in_image(resident_file_size);
+    file_size[0] = static_cast<unsigned char>(size);
+    file_size[1] = static_cast<unsigned char>(size >> 8);
     unsigned char *codes = in_image(resident_scan_codes);
     for (unsigned i = 0; i < 128; i++)
         codes[i] = scan_codes[i];
@@ -348,14 +387,14 @@ void stay_resident(const unsigned char *file, uint32_t size, uint32_t text_start
     // Where a copy unloaded before this load left free memory below this
     // program, big enough for the new one, the new one goes there: this
     // program then ends as usual, and the memory stays in one piece.
-    uint16_t paragraphs = paragraphs_for(size);
+    uint16_t paragraphs = paragraphs_for(kept);
     uint16_t resident_bytes = static_cast<uint16_t>(offset_of(resident_end) - prefix_kept);
     int32_t low = dos_call(dos_allocate, paragraphs, 0, nullptr);
     if (low >= 0 && low < own) {
         uint16_t segment = static_cast<uint16_t>(low);
         dos_copy_far(segment, 0, reinterpret_cast<const void *>(0), prefix_kept);
         dos_copy_far(segment, prefix_kept, resident_image, resident_bytes);
-        dos_copy_far(segment, offset_of(resident_end), file, static_cast<uint16_t>(size));
+        dos_copy_far(segment, offset_of(resident_end), file, kept);
         // The block is its own owner, so that it stays when this program
         // ends; its name is the program's.
         uint16_t header = static_cast<uint16_t>(segment - 1);
@@ -370,5 +409,5 @@ void stay_resident(const unsigned char *file, uint32_t size, uint32_t text_start
     }
     if (low >= 0)
         dos_free_block(static_cast<uint16_t>(low));
-    dos_launch_resident(offset_of(file), static_cast<uint16_t>(size), paragraphs);
+    dos_launch_resident(offset_of(file), kept, paragraphs);
 }

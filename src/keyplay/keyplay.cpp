@@ -26,7 +26,8 @@ const char hooked_over_text[] = "another program has taken the keyboard after KE
 
 // One byte more than the longest well-formed file, so that a longer one is
 // seen to be too long.
-unsigned char file_bytes[max_macro_file_size + 1];
+// After the file, the room for its name that the resident copy keeps.
+unsigned char file_bytes[max_macro_file_size + 1 + resident_name_size];
 uint8_t scan_codes[scan_code_count];
 
 // A message is built whole, so that it goes out in one write.
@@ -93,8 +94,8 @@ uint32_t read_file(const char *name)
     if (!platform_open_input(name))
         file_error(name, "cannot be opened");
     uint32_t used = 0;
-    while (used < sizeof file_bytes) {
-        uint32_t room = sizeof file_bytes - used;
+    while (used < max_macro_file_size + 1) {
+        uint32_t room = max_macro_file_size + 1 - used;
         int got = platform_read_input(file_bytes + used, room < 0x4000 ? room : 0x4000);
         if (got < 0)
             file_error(name, "cannot be read");
@@ -151,12 +152,12 @@ int unload()
     sink_text(sink, layout.count == 1 ? " macro loaded from " : " macros loaded from ");
     sink_text(sink, name);
     sink_text(sink, ": ");
-    sink_number(sink, resident_overhead(size));
+    sink_number(sink, resident_overhead(size, name));
     sink_text(sink, " bytes resident and the file's ");
     sink_number(sink, size);
     sink_char(sink, '\n');
     print(standard_output);
-    stay_resident(file_bytes, size, layout.text_start, scan_codes);
+    stay_resident(file_bytes, size, layout.text_start, scan_codes, name);
 }
 
 // A switch: "/?" prints the help and ends the run, "/U" in either case

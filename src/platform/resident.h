@@ -12,22 +12,40 @@ enum resident_state {
     resident_hooked_over, // a copy is loaded, but another program took the service after it
 };
 
+// The room a copy keeps for the name of its file, the NUL included.
+constexpr unsigned resident_name_size = 128;
+
+// What a copy in memory holds.
+struct resident_description {
+    char name[resident_name_size]; // the file it was loaded from, as the loader named it
+    unsigned macro_count;
+    uint32_t file_size;
+    uint32_t overhead; // the bytes it keeps besides the file's, as resident_overhead counts them
+};
+
+// Looks for a copy, wherever it is in memory; remembers the one it finds.
 resident_state find_resident();
+
+// What the copy that find_resident found (loaded or hooked over) holds.
+void describe_resident(resident_description *description);
 
 // Unloads the copy that find_resident found loaded: the keyboard service is
 // again what it was before that copy, and its memory is given back.
 void unload_resident();
 
 // The bytes that stay resident, besides the file's own, for a file of
-// `file_size` bytes: the handler, its tables and stack, and the system's
-// bookkeeping of the memory.
-uint32_t resident_overhead(uint32_t file_size);
+// `file_size` bytes loaded under `name`: the handler, its tables and stack,
+// the name, and the system's bookkeeping of the memory.
+uint32_t resident_overhead(uint32_t file_size, const char *name);
 
 // Stays resident with a file that the checker accepted, whose texts begin
 // at `text_start`, and the scan code of each byte below 0x80 a text may
-// hold (`scan_codes`, 128 of them). The loader ends with status 0; it
-// closes its standard handles first, so it prints nothing after.
-[[noreturn]] void stay_resident(const unsigned char *file, uint32_t size, uint32_t text_start,
-                                const uint8_t *scan_codes);
+// hold (`scan_codes`, 128 of them). `name` (NUL-ended, shorter than
+// resident_name_size) is what describe_resident gives back; `file` has
+// room for resident_name_size bytes after its `size`, where the name goes.
+// The loader ends with status 0; it closes its standard handles first, so
+// it prints nothing after.
+[[noreturn]] void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
+                                const uint8_t *scan_codes, const char *name);
 
 #endif
