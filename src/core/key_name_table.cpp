@@ -118,21 +118,23 @@ static constexpr unsigned name_length(const char *name)
 
 constexpr unsigned char case_bit = 'a' - 'A';
 
-// The rows are searched from a start that the word's first character and
-// its length give, so that most rows are passed over without a look. Words
-// equal but for the case of A to Z fall in the same bucket: every row
-// before the first of a bucket holds a name of another bucket, which cannot
-// be the word.
+// The rows are searched from a start that the word's first and last
+// characters and its length give, so that most rows are passed over
+// without a look. Words equal but for the case of A to Z fall in the same
+// bucket: every row before the first of a bucket holds a name of another
+// bucket, which cannot be the word.
 constexpr unsigned bucket_count = 32;
 
-static constexpr unsigned bucket_of(char first, unsigned length)
+static constexpr unsigned bucket_of(const char *word, unsigned length)
 {
     // The spread of the rows over the buckets: chosen for the few rows that
     // lie between a bucket's start and the rows of its names.
-    constexpr unsigned length_factor = 26;
-    constexpr unsigned shift = 2;
-    return ((static_cast<unsigned char>(first | case_bit) + length * length_factor) >> shift) &
-           (bucket_count - 1);
+    constexpr unsigned last_shift = 1;
+    constexpr unsigned length_factor = 37;
+    constexpr unsigned shift = 3;
+    unsigned first = static_cast<unsigned char>(word[0] | case_bit);
+    unsigned last = static_cast<unsigned char>(word[length - 1] | case_bit);
+    return ((first + (last << last_shift) + length * length_factor) >> shift) & (bucket_count - 1);
 }
 
 // The first row of each bucket, made from the table when the program is
@@ -148,7 +150,7 @@ static constexpr bucket_starts make_bucket_starts()
         made.row[bucket] = key_name_count;
     for (int row = key_name_count - 1; row >= 0; row--) {
         const char *name = key_name_table[row].name;
-        made.row[bucket_of(name[0], name_length(name))] = static_cast<uint8_t>(row);
+        made.row[bucket_of(name, name_length(name))] = static_cast<uint8_t>(row);
     }
     return made;
 }
@@ -173,7 +175,7 @@ keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
     // Most names differ from the word in their first character already:
     // that is compared before the whole word.
     const char first = static_cast<char>(word[0] | case_bit);
-    for (const key_name_entry *row = key_name_table + starts.row[bucket_of(first, length)];
+    for (const key_name_entry *row = key_name_table + starts.row[bucket_of(word, length)];
          row->name != nullptr; row++) {
         if ((row->name[0] | case_bit) != first ||
             !same_word(word, length, row->name, name_length(row->name)))

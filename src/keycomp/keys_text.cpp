@@ -30,7 +30,7 @@ void begin_reading()
 // its bytes are at hand when it begins with a Ctrl-Z), line_end_of_file at
 // the end of the input, line_read_error after a failed read. After either
 // of these nothing more is read.
-static line_status read_more()
+[[gnu::cold]] static line_status read_more()
 {
     if (input_ended)
         return line_end_of_file;
