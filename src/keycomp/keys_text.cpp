@@ -6,10 +6,15 @@
 // takes only a few. A line is handed out where it lies in the buffer: the
 // start of a line that a read ends inside moves to the front of the buffer
 // before the next read, so that every line is whole once its line feed is
-// found.
-static unsigned char input_buffer[16384];
+// found. The byte before the buffer is never a CR, nor is the byte before
+// any later line (the line feed of the line before, or the NUL that ended
+// it): the CR before a line feed is looked for without asking whether the
+// line is empty.
+static unsigned char input_storage[1 + 16384];
+static unsigned char *const input_buffer = input_storage + 1;
+static constexpr unsigned input_buffer_size = sizeof input_storage - 1;
 static unsigned char *input_next; // the first byte not yet taken
-static unsigned input_left;       // bytes at hand from there
+static unsigned char *input_end;  // after the last byte at hand
 static bool input_ended;          // the platform reported the end, or a Ctrl-Z was met
 static bool nul_read;             // a NUL has been read
 static uint32_t line_number;      // of the line last read or being read
@@ -17,7 +22,7 @@ static uint32_t line_number;      // of the line last read or being read
 void begin_reading()
 {
     input_next = input_buffer;
-    input_left = 0;
+    input_end = input_buffer;
     input_ended = false;
     nul_read = false;
     line_number = 0;
@@ -29,18 +34,21 @@ void begin_reading()
 // too long, whatever it ends with. Gives line_read after a read (none of
 // its bytes are at hand when it begins with a Ctrl-Z), line_end_of_file at
 // the end of the input, line_read_error after a failed read. After either
-// of these nothing more is read.
+// of these nothing more is read. Called once a read at most: out of the
+// way of the lines.
 [[gnu::cold]] static line_status read_more()
 {
     if (input_ended)
         return line_end_of_file;
-    if (input_left > line_buffer_size)
-        input_left = line_buffer_size;
-    for (unsigned i = 0; i < input_left; i++)
+    unsigned kept = static_cast<unsigned>(input_end - input_next);
+    if (kept > line_buffer_size)
+        kept = line_buffer_size;
+    for (unsigned i = 0; i < kept; i++)
         input_buffer[i] = input_next[i];
     input_next = input_buffer;
-    unsigned char *fresh = input_buffer + input_left;
-    int got = platform_read_input(fresh, static_cast<unsigned>(sizeof input_buffer) - input_left);
+    unsigned char *fresh = input_buffer + kept;
+    input_end = fresh;
+    int got = platform_read_input(fresh, input_buffer_size - kept);
     if (got <= 0) {
         input_ended = true;
         return got < 0 ? line_read_error : line_end_of_file;
@@ -54,30 +62,39 @@ void begin_reading()
     // One search of each read spares one in every line.
     if (__builtin_memchr(fresh, '\0', static_cast<unsigned>(got)) != nullptr)
         nul_read = true;
-    input_left += static_cast<unsigned>(got);
+    input_end += got;
     return line_read;
+}
+
+// The line feed that ends the line being read, or null when the input ends
+// before it (with the status in `status`).
+static unsigned char *find_line_feed(line_status *status)
+{
+    for (;;) {
+        void *line_feed =
+            __builtin_memchr(input_next, '\n', static_cast<unsigned>(input_end - input_next));
+        if (line_feed != nullptr)
+            return static_cast<unsigned char *>(line_feed);
+        // When the input ends before a line feed, what was read of this
+        // line is no line. Once ended, it stays so.
+        *status = read_more();
+        if (*status != line_read)
+            return nullptr;
+    }
 }
 
 line_status read_line(const char **line, unsigned *length)
 {
     line_number++;
-    unsigned char *line_feed;
-    while ((line_feed = static_cast<unsigned char *>(
-                __builtin_memchr(input_next, '\n', input_left))) == nullptr)
-        [[unlikely]]
-        {
-            // When the input ends before a line feed, what was read of this
-            // line is no line. Once ended, it stays so.
-            line_status more = read_more();
-            if (more != line_read)
-                return more;
-        }
+    line_status status = line_read;
+    unsigned char *line_feed = find_line_feed(&status);
+    if (line_feed == nullptr)
+        return status;
     unsigned char *start = input_next;
     input_next = line_feed + 1;
-    input_left -= static_cast<unsigned>(input_next - start);
     // CR LF is one line feed; every other CR is an ordinary character.
     unsigned char *end = line_feed;
-    if (end != start && end[-1] == '\r')
+    if (end[-1] == '\r')
         end--;
     unsigned kept = static_cast<unsigned>(end - start);
     if (kept > max_line_length)
