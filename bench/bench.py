@@ -214,6 +214,17 @@ def function_costs(callgrind_out, inclusive=False):
     return rows
 
 
+def inclusive_costs(callgrind_out):
+    """Each function's instructions with those of the functions it calls, by
+    name without parameters; a function's part that the compiler set apart
+    (a clone) is in its whole's count."""
+    costs = {}
+    for n, name in function_costs(callgrind_out, inclusive=True):
+        key = name.split("(")[0]
+        costs[key] = max(costs.get(key, 0), n)
+    return costs
+
+
 def system_calls(program, directory, work, label):
     """The calls by name (strace -c) and the full trace of one run."""
     summary = os.path.join(work, "strace-c-%s-%s.txt" % (program.name, label))
@@ -303,8 +314,7 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
             "top": function_costs(out)[:12],
             "costs": function_costs(out),
             "costs empty env": function_costs(out_empty),
-            "inclusive": dict((name.split("(")[0], n) for n, name in
-                              function_costs(out, inclusive=True)),
+            "inclusive": inclusive_costs(out),
             "syscalls": counts,
             "trace": calls,
             "job calls": job_calls(calls),
@@ -315,21 +325,34 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
     return figures
 
 
-def measure_before(data, before, work):
-    """An earlier keycomp's instructions on the largest input, in both
-    environments and by function."""
+def measure_before(data, mac_size, keycomp, before, work, warmup, runs, blocks):
+    """An earlier keycomp on the largest input: its instructions in both
+    environments and by function, and its wall time beside this keycomp's
+    in one hyperfine run of their own, with its peak memory."""
     directory = os.path.join(work, "before")
     os.makedirs(directory, exist_ok=True)
     clean(directory)
     with open(os.path.join(directory, "KEYS.TXT"), "wb") as f:
         f.write(data)
-    program = Program("before", [before])
-    print("  before: instructions")
+    programs = [Program("after", [keycomp]), Program("before", [before])]
+    for program in programs:
+        check_output(program, directory, mac_size)
+    print("before and after: wall time, %d runs each" % (runs // 2))
+    walls = wall_times(programs, directory, warmup, runs, blocks, work, "before")
+    program = programs[1]
+    print("  before: instructions, memory")
     ir, out = instructions(program, directory, work, "largest")
     ir_empty, out_empty = instructions(program, directory, work, "largest-empty-env", env={})
+    memory, faults = peak_memory(program, directory, work)
+    after_memory, after_faults = peak_memory(programs[0], directory, work)
     clean(directory)
     return {"instructions": ir, "instructions empty env": ir_empty,
-            "costs": function_costs(out), "costs empty env": function_costs(out_empty)}
+            "costs": function_costs(out), "costs empty env": function_costs(out_empty),
+            "median": statistics.median(walls["before"]),
+            "after median": statistics.median(walls["after"]),
+            "runs": len(walls["before"]), "blocks": blocks,
+            "memory": memory, "page faults": faults,
+            "after memory": after_memory, "after page faults": after_faults}
 
 
 # --- The report -------------------------------------------------------------
@@ -519,6 +542,26 @@ def report(path, results, quick, keycomp, before=None):
                       "giving a `KEYS.MAC` of %d bytes." % (f["input bytes"], f["mac bytes"]), ""]
         lines += figures_table(f, label == "largest",
                                before if label == "largest" else None) + [""]
+        if label == "largest" and before is not None:
+            lines += ["This keycomp (after) against the one before, in a hyperfine run of "
+                      "their own in the same blocks:", "",
+                      "| | after | before | ratio |", "|---|---|---|---|",
+                      "| wall time, median of %d runs in %d blocks | %s | %s | %.2f |" % (
+                          before["runs"], before["blocks"] // 2, ms(before["after median"]),
+                          ms(before["median"]), ratio(before["after median"], before["median"])),
+                      "| peak resident memory | %d KiB | %d KiB | %.2f |" % (
+                          before["after memory"], before["memory"],
+                          ratio(before["after memory"], before["memory"])),
+                      "| minor page faults | %d | %d | %.2f |" % (
+                          before["after page faults"], before["page faults"],
+                          ratio(before["after page faults"], before["page faults"])),
+                      "| instructions (callgrind) | {:,} | {:,} | {:.2f} |".format(
+                          k["instructions"], before["instructions"],
+                          ratio(k["instructions"], before["instructions"])),
+                      "| instructions, empty environment | {:,} | {:,} | {:.2f} |".format(
+                          k["instructions empty env"], before["instructions empty env"],
+                          ratio(k["instructions empty env"], before["instructions empty env"])),
+                      ""]
         lines += ["System calls by name (`strace -c`):", ""] + syscall_table(f) + [""]
         if label == "largest" or quick:
             lines += ["keycomp's calls in order (`strace`):", "", "```"]
@@ -631,7 +674,9 @@ def main():
                                        runs, blocks)))
     before = None
     if args.before and not args.quick:
-        before = measure_before(largest_input()[0], os.path.abspath(args.before), work)
+        data, mac_size, _ = largest_input()
+        before = measure_before(data, mac_size, keycomp, os.path.abspath(args.before), work,
+                                warmup, runs, blocks)
     report(path, results, args.quick, keycomp, before)
     print("report: " + os.path.relpath(path, ROOT))
     for label, f in results:
