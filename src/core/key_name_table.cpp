@@ -90,19 +90,20 @@ static_assert(key_name_table[row_f10].plain_code == 0x4400);
 static_assert(key_name_table[row_ins].plain_code == 0x5200);
 static_assert(key_name_table[row_del].plain_code == 0x5300 && row_del == key_name_count - 1);
 
-static constexpr char fold_case(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
+// The bit that a to z have and A to Z lack.
+constexpr unsigned char case_bit = 'a' - 'A';
 
 bool same_word(const char *a, unsigned a_length, const char *b, unsigned b_length)
 {
     if (a_length != b_length)
         return false;
     for (unsigned i = 0; i < a_length; i++) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x != y && ((x ^ y) != 0x20 || static_cast<unsigned char>((x | 0x20) - 'a') > 'z' - 'a'))
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        // Bytes that differ in the case bit alone are the same letter when
+        // they are one.
+        if (x != y &&
+            ((x ^ y) != case_bit || static_cast<unsigned char>((x | case_bit) - 'a') > 'z' - 'a'))
             return false;
     }
     return true;
@@ -115,8 +116,6 @@ static constexpr unsigned name_length(const char *name)
         length++;
     return length;
 }
-
-constexpr unsigned char case_bit = 'a' - 'A';
 
 // The rows are searched from a start that the word's first and last
 // characters and its length give, so that most rows are passed over

@@ -266,6 +266,8 @@ std::vector<std::string> every_name_one_byte_dropped()
 
 struct word_family {
     const char *what;
+    // The test calls it through GetParam(), out of cppcheck's sight.
+    // cppcheck-suppress unusedStructMember
     std::vector<std::string> (*make)();
 };
 
