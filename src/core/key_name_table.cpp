@@ -119,9 +119,11 @@ static constexpr unsigned name_length(const char *name)
 
 // The rows are searched from a start that the word's first and last
 // characters and its length give, so that most rows are passed over
-// without a look. Words equal but for the case of A to Z fall in the same
-// bucket: every row before the first of a bucket holds a name of another
-// bucket, which cannot be the word.
+// without a look. The characters count with their case bit set, so that
+// words equal but for the case of A to Z fall in the same bucket (so do a
+// few other words: the bucket only narrows the search, the whole word is
+// still compared). Every row before the first of a bucket holds a name of
+// another bucket, which cannot be the word.
 constexpr unsigned bucket_count = 32;
 
 static constexpr unsigned bucket_of(const char *word, unsigned length)

@@ -14,8 +14,8 @@
 
 #include "core/keys_text_format.h"
 
-// Room for the longest line and its terminating NUL (the line feed is not
-// kept).
+// The longest line and its terminating NUL (the line feed not counted):
+// the most that the reader keeps of a line's start while it reads on.
 constexpr unsigned line_buffer_size = 255;
 
 enum line_status {
