@@ -585,6 +585,9 @@ def notes(results, before=None):
     extra = k["instructions"] - fl["instructions"]
     extra_empty = k["instructions empty env"] - fl["instructions empty env"]
     lines = ["## Reading the figures", ""]
+    variables = max(1, len(os.environ))
+    per_variable = (fl["instructions"] - fl["instructions empty env"]) // variables
+    variables_needed = -(-(extra - fl["instructions empty env"]) // max(1, per_variable))
     reader = k["inclusive"].get("read_line", 0)
     lookup = k["inclusive"].get("find_key_code", 0)
     lines += [
@@ -601,6 +604,10 @@ def notes(results, before=None):
         "compiler's own: the words of the header lines and the copy of each text line into "
         "the text area.".format(
             extra, extra / f["input bytes"], reader, reader / f["input bytes"], lookup),
+        "- The ratio stays within 2 while the floor takes at least keycomp's own work: "
+        "here the environment costs each program about {:,} instructions a variable, so "
+        "for an environment of at least about {} variables like these.".format(
+            per_variable, variables_needed),
         "- With an empty environment the floor's start-up shrinks to {:,} instructions, "
         "while keycomp's own work stays about the same, {:,} instructions: the ratio "
         "becomes {:.2f}. Twice the floor there would leave keycomp's whole job (216 lines, "
