@@ -10,10 +10,12 @@ measures both on both inputs: wall time side by side in one hyperfine run,
 instructions with callgrind, system calls with strace -c, peak memory with
 GNU time. The figures go to bench/RESULTS.md.
 
-usage: bench.py [--quick] [--keycomp PROGRAM] [--report FILE]
+usage: bench.py [--quick] [--keycomp PROGRAM] [--before PROGRAM] [--report FILE]
 
 --quick measures the small input only, with few runs, and writes its report
 into the build tree: a check that the benchmark works, not a measurement.
+--before names an earlier keycomp: its instructions on the largest input,
+in both environments and by function, stand beside this one's.
 Needs hyperfine, valgrind, strace, GNU time (/usr/bin/time) and a C compiler.
 """
 
@@ -34,7 +36,7 @@ DONE = b"Processing complete!"
 
 # The targets on the largest input.
 TARGET_TIME = 1.2  # wall time, median against median
-TARGET_INSTRUCTIONS = 3.0
+TARGET_INSTRUCTIONS = 2.0  # in the environment of the run and in an empty one
 TARGET_MEMORY = 1.1  # peak resident memory
 MAX_INPUT_READS = 4  # "a few large reads", the read that meets the end included
 MAX_OUTPUT_WRITES = 2
@@ -212,6 +214,17 @@ def function_costs(callgrind_out, inclusive=False):
     return rows
 
 
+def inclusive_costs(callgrind_out):
+    """Each function's instructions with those of the functions it calls, by
+    name without parameters; a function's part that the compiler set apart
+    (a clone) is in its whole's count."""
+    costs = {}
+    for n, name in function_costs(callgrind_out, inclusive=True):
+        key = name.split("(")[0]
+        costs[key] = max(costs.get(key, 0), n)
+    return costs
+
+
 def system_calls(program, directory, work, label):
     """The calls by name (strace -c) and the full trace of one run."""
     summary = os.path.join(work, "strace-c-%s-%s.txt" % (program.name, label))
@@ -289,7 +302,7 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
     for program in programs:
         print("  %s: instructions, system calls, memory" % program.name)
         ir, out = instructions(program, directory, work, label)
-        ir_empty, _ = instructions(program, directory, work, label + "-empty-env", env={})
+        ir_empty, out_empty = instructions(program, directory, work, label + "-empty-env", env={})
         counts, calls = system_calls(program, directory, work, label)
         figures[program.name] = {
             "median": statistics.median(walls[program.name]),
@@ -299,8 +312,9 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
             "instructions": ir,
             "instructions empty env": ir_empty,
             "top": function_costs(out)[:12],
-            "inclusive": dict((name.split("(")[0], n) for n, name in
-                              function_costs(out, inclusive=True)),
+            "costs": function_costs(out),
+            "costs empty env": function_costs(out_empty),
+            "inclusive": inclusive_costs(out),
             "syscalls": counts,
             "trace": calls,
             "job calls": job_calls(calls),
@@ -309,6 +323,36 @@ def measure(label, data, mac_size, keycomp, floor_path, work, warmup, runs, bloc
             program, directory, work)
     clean(directory)
     return figures
+
+
+def measure_before(data, mac_size, keycomp, before, work, warmup, runs, blocks):
+    """An earlier keycomp on the largest input: its instructions in both
+    environments and by function, and its wall time beside this keycomp's
+    in one hyperfine run of their own, with its peak memory."""
+    directory = os.path.join(work, "before")
+    os.makedirs(directory, exist_ok=True)
+    clean(directory)
+    with open(os.path.join(directory, "KEYS.TXT"), "wb") as f:
+        f.write(data)
+    programs = [Program("after", [keycomp]), Program("before", [before])]
+    for program in programs:
+        check_output(program, directory, mac_size)
+    print("before and after: wall time, %d runs each" % (runs // 2))
+    walls = wall_times(programs, directory, warmup, runs, blocks, work, "before")
+    program = programs[1]
+    print("  before: instructions, memory")
+    ir, out = instructions(program, directory, work, "largest")
+    ir_empty, out_empty = instructions(program, directory, work, "largest-empty-env", env={})
+    memory, faults = peak_memory(program, directory, work)
+    after_memory, after_faults = peak_memory(programs[0], directory, work)
+    clean(directory)
+    return {"instructions": ir, "instructions empty env": ir_empty,
+            "costs": function_costs(out), "costs empty env": function_costs(out_empty),
+            "median": statistics.median(walls["before"]),
+            "after median": statistics.median(walls["after"]),
+            "runs": len(walls["before"]), "blocks": blocks,
+            "memory": memory, "page faults": faults,
+            "after memory": after_memory, "after page faults": after_faults}
 
 
 # --- The report -------------------------------------------------------------
@@ -357,7 +401,7 @@ def ratio(a, b):
     return a / b if b else float("inf")
 
 
-def figures_table(f, with_targets):
+def figures_table(f, with_targets, before=None):
     k, fl = f["keycomp"], f["floor"]
     rows = []
 
@@ -377,9 +421,17 @@ def figures_table(f, with_targets):
     row("instructions (callgrind)", "{:,}".format(k["instructions"]),
         "{:,}".format(fl["instructions"]), i, "≤ %.0f×" % TARGET_INSTRUCTIONS,
         i <= TARGET_INSTRUCTIONS)
+    e = ratio(k["instructions empty env"], fl["instructions empty env"])
     row("instructions, empty environment", "{:,}".format(k["instructions empty env"]),
-        "{:,}".format(fl["instructions empty env"]),
-        ratio(k["instructions empty env"], fl["instructions empty env"]))
+        "{:,}".format(fl["instructions empty env"]), e, "≤ %.0f×" % TARGET_INSTRUCTIONS,
+        e <= TARGET_INSTRUCTIONS)
+    if before is not None:
+        row("instructions before", "{:,}".format(before["instructions"]),
+            "{:,}".format(fl["instructions"]), ratio(before["instructions"], fl["instructions"]))
+        row("instructions before, empty environment",
+            "{:,}".format(before["instructions empty env"]),
+            "{:,}".format(fl["instructions empty env"]),
+            ratio(before["instructions empty env"], fl["instructions empty env"]))
     m = ratio(k["memory"], fl["memory"])
     row("peak resident memory", "%d KiB" % k["memory"], "%d KiB" % fl["memory"], m,
         "within 10%", m <= TARGET_MEMORY)
@@ -411,7 +463,45 @@ def syscall_table(f):
     return lines
 
 
-def report(path, results, quick, keycomp):
+def base_name(function):
+    """A function's name without its parameters, so that a function whose
+    parameters changed keeps its row."""
+    return function.split("(")[0] if not function.startswith("(") else function
+
+
+def cost_table(k, before):
+    """Self cost by function, in the environment of the run and in an empty
+    one; beside the earlier keycomp's when there is one."""
+    columns = [("costs", k), ("costs empty env", k)]
+    heads = ["this keycomp", "this keycomp, empty environment"]
+    if before is not None:
+        columns = [("costs", before), ("costs", k), ("costs empty env", before),
+                   ("costs empty env", k)]
+        heads = ["before", "after", "before, empty environment", "after, empty environment"]
+    tables = []
+    for key, figures in columns:
+        table = {}
+        for n, name in figures[key]:
+            table[base_name(name)] = table.get(base_name(name), 0) + n
+        tables.append(table)
+    names = []
+    for key, figures in columns:
+        for n, name in figures[key][:12]:
+            if base_name(name) not in names:
+                names.append(base_name(name))
+    names.sort(key=lambda name: -max(t.get(name, 0) for t in tables))
+    lines = ["| function | " + " | ".join(heads) + " |", "|---" * (len(heads) + 1) + "|"]
+    for name in names:
+        lines.append("| `%s` | " % name + " | ".join(
+            "{:,}".format(t.get(name, 0)) for t in tables) + " |")
+    totals = []
+    for key, figures in columns:
+        totals.append(figures["instructions" if key == "costs" else "instructions empty env"])
+    lines.append("| all of the program | " + " | ".join("{:,}".format(n) for n in totals) + " |")
+    return lines
+
+
+def report(path, results, quick, keycomp, before=None):
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     lines = ["# keycomp against its floor", ""]
     lines += ["Written by `python3 bench/bench.py%s` on %s. Do not edit: run the script "
@@ -450,28 +540,54 @@ def report(path, results, quick, keycomp):
         else:
             lines += ["A typical `KEYS.TXT`: 8 definitions of a few short commands, %d bytes, "
                       "giving a `KEYS.MAC` of %d bytes." % (f["input bytes"], f["mac bytes"]), ""]
-        lines += figures_table(f, label == "largest") + [""]
+        lines += figures_table(f, label == "largest",
+                               before if label == "largest" else None) + [""]
+        if label == "largest" and before is not None:
+            lines += ["This keycomp (after) against the one before, in a hyperfine run of "
+                      "their own in the same blocks:", "",
+                      "| | after | before | ratio |", "|---|---|---|---|",
+                      "| wall time, median of %d runs in %d blocks | %s | %s | %.2f |" % (
+                          before["runs"], before["blocks"] // 2, ms(before["after median"]),
+                          ms(before["median"]), ratio(before["after median"], before["median"])),
+                      "| peak resident memory | %d KiB | %d KiB | %.2f |" % (
+                          before["after memory"], before["memory"],
+                          ratio(before["after memory"], before["memory"])),
+                      "| minor page faults | %d | %d | %.2f |" % (
+                          before["after page faults"], before["page faults"],
+                          ratio(before["after page faults"], before["page faults"])),
+                      "| instructions (callgrind) | {:,} | {:,} | {:.2f} |".format(
+                          k["instructions"], before["instructions"],
+                          ratio(k["instructions"], before["instructions"])),
+                      "| instructions, empty environment | {:,} | {:,} | {:.2f} |".format(
+                          k["instructions empty env"], before["instructions empty env"],
+                          ratio(k["instructions empty env"], before["instructions empty env"])),
+                      ""]
         lines += ["System calls by name (`strace -c`):", ""] + syscall_table(f) + [""]
         if label == "largest" or quick:
             lines += ["keycomp's calls in order (`strace`):", "", "```"]
             lines += k["trace"] + ["```", ""]
-            lines += ["Where keycomp's instructions go (callgrind, self cost):", "",
-                      "| instructions | function |", "|---|---|"]
-            lines += ["| {:,} | `{}` |".format(n, name) for n, name in k["top"]]
-            lines += [""]
-    lines += notes(results)
+            had = before if label == "largest" else None
+            lines += ["Where keycomp's instructions go (callgrind, self cost: the instructions "
+                      "of each function itself, those of the functions it calls not included)%s:"
+                      % (", before and after" if had else ""), ""]
+            lines += cost_table(k, had) + [""]
+    lines += notes(results, before)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "w") as f:
         f.write("\n".join(lines).rstrip("\n") + "\n")
 
 
-def notes(results):
+def notes(results, before=None):
     f = dict(results).get("largest")
     if f is None:
         return []
     k, fl = f["keycomp"], f["floor"]
     extra = k["instructions"] - fl["instructions"]
+    extra_empty = k["instructions empty env"] - fl["instructions empty env"]
     lines = ["## Reading the figures", ""]
+    variables = max(1, len(os.environ))
+    per_variable = (fl["instructions"] - fl["instructions empty env"]) // variables
+    variables_needed = -(-(extra - fl["instructions empty env"]) // max(1, per_variable))
     reader = k["inclusive"].get("read_line", 0)
     lookup = k["inclusive"].get("find_key_code", 0)
     lines += [
@@ -479,16 +595,38 @@ def notes(results):
         "(tunables), so the instruction counts of both grow with it, and the ratio holds "
         "for an environment about as large as the one here. keycomp's own work on the "
         "largest input is about {:,} instructions beyond the floor's ({:.1f} per input "
-        "byte): {:,} in reading the lines ({:.2f} per input byte, the searches and copies "
-        "that the reader calls included: a search for the line feed and one copy per "
-        "line, a search for a NUL in each line, a search for a Ctrl-Z in each read), {:,} "
-        "in looking up the 50 key names (the table searched row by row, the first "
-        "character of each name compared before the whole name). With an empty "
-        "environment the floor shrinks to {:,} instructions and the ratio becomes "
-        "{:.2f}.".format(
-            extra, extra / f["input bytes"], reader, reader / f["input bytes"], lookup,
-            fl["instructions empty env"],
+        "byte): {:,} in reading the lines ({:.2f} per input byte, the searches that the "
+        "reader calls included: one search for the line feed in each line, which is handed "
+        "out where it lies in the buffer, and one search for a Ctrl-Z and one for a NUL in "
+        "each read), {:,} in looking up the 50 key names (the rows searched from the first "
+        "row of the word's bucket, one of 32 by first and last character and length, the "
+        "first character of each row compared before the whole name); the rest is the "
+        "compiler's own: the words of the header lines and the copy of each text line into "
+        "the text area.".format(
+            extra, extra / f["input bytes"], reader, reader / f["input bytes"], lookup),
+        "- The ratio stays within 2 while the floor takes at least keycomp's own work: "
+        "here the environment costs each program about {:,} instructions a variable, so "
+        "for an environment of at least about {} variables like these.".format(
+            per_variable, variables_needed),
+        "- With an empty environment the floor's start-up shrinks to {:,} instructions, "
+        "while keycomp's own work stays about the same, {:,} instructions: the ratio "
+        "becomes {:.2f}. Twice the floor there would leave keycomp's whole job (216 lines, "
+        "each found with a search and checked, 50 header lines split into words and looked "
+        "up, 16,384 bytes of text copied) fewer instructions than the start-up of the C "
+        "library, about one per input byte.".format(
+            fl["instructions empty env"], extra_empty,
             ratio(k["instructions empty env"], fl["instructions empty env"])),
+    ]
+    if before is not None:
+        lines += [
+            "- Before, keycomp took {:,} instructions ({:.2f} times the floor) and {:,} "
+            "with an empty environment ({:.2f} times); its own work was {:,} instructions "
+            "beyond the floor's and is now {:,}.".format(
+                before["instructions"], ratio(before["instructions"], fl["instructions"]),
+                before["instructions empty env"],
+                ratio(before["instructions empty env"], fl["instructions empty env"]),
+                before["instructions"] - fl["instructions"], extra)]
+    lines += [
         "- keycomp's system calls beyond the floor's, each needed for a behaviour: "
         "`newfstatat` on the open `KEYS.TXT` (a directory of that name is refused as input), "
         "`close` of it before `KEYS.MAC` is touched, `rt_sigaction` (a full disk is reported, "
@@ -511,6 +649,7 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="small input, few runs, report in the build tree")
     parser.add_argument("--keycomp", help="the program to measure (default: build it)")
+    parser.add_argument("--before", help="an earlier keycomp, measured beside this one")
     parser.add_argument("--report", help="where the report goes")
     args = parser.parse_args()
 
@@ -540,7 +679,12 @@ def main():
             raise SystemExit("the largest input holds %d bytes of text" % text_length)
         results.append((label, measure(label, data, mac_size, keycomp, floor, work, warmup,
                                        runs, blocks)))
-    report(path, results, args.quick, keycomp)
+    before = None
+    if args.before and not args.quick:
+        data, mac_size, _ = largest_input()
+        before = measure_before(data, mac_size, keycomp, os.path.abspath(args.before), work,
+                                warmup, runs, blocks)
+    report(path, results, args.quick, keycomp, before)
     print("report: " + os.path.relpath(path, ROOT))
     for label, f in results:
         k, fl = f["keycomp"], f["floor"]

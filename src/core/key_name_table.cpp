@@ -3,6 +3,8 @@
 // Lock and Num Lock off). 0 where the service gives nothing.
 #include "key_name_table.h"
 
+#include <stddef.h>
+
 // clang-format off
 constexpr key_name_entry key_name_table[key_name_count + 1] = {
     //  name          plain   shift   ctrl    alt
@@ -88,22 +90,26 @@ static_assert(key_name_table[row_f10].plain_code == 0x4400);
 static_assert(key_name_table[row_ins].plain_code == 0x5200);
 static_assert(key_name_table[row_del].plain_code == 0x5300 && row_del == key_name_count - 1);
 
-static char fold_case(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
+// The bit that a to z have and A to Z lack.
+constexpr unsigned char case_bit = 'a' - 'A';
 
 bool same_word(const char *a, unsigned a_length, const char *b, unsigned b_length)
 {
     if (a_length != b_length)
         return false;
-    for (unsigned i = 0; i < a_length; i++)
-        if (fold_case(a[i]) != fold_case(b[i]))
+    for (unsigned i = 0; i < a_length; i++) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        // Bytes that differ in the case bit alone are the same letter when
+        // they are one.
+        if (x != y &&
+            ((x ^ y) != case_bit || static_cast<unsigned char>((x | case_bit) - 'a') > 'z' - 'a'))
             return false;
+    }
     return true;
 }
 
-static unsigned name_length(const char *name)
+static constexpr unsigned name_length(const char *name)
 {
     unsigned length = 0;
     while (name[length] != '\0')
@@ -111,28 +117,74 @@ static unsigned name_length(const char *name)
     return length;
 }
 
+// The rows are searched from a start that the word's first and last
+// characters and its length give, so that most rows are passed over
+// without a look. The characters count with their case bit set, so that
+// words equal but for the case of A to Z fall in the same bucket (so do a
+// few other words: the bucket only narrows the search, the whole word is
+// still compared). Every row before the first of a bucket holds a name of
+// another bucket, which cannot be the word.
+constexpr unsigned bucket_count = 32;
+
+static constexpr unsigned bucket_of(const char *word, unsigned length)
+{
+    // The spread of the rows over the buckets: chosen for the few rows that
+    // lie between a bucket's start and the rows of its names.
+    constexpr unsigned last_shift = 1;
+    constexpr unsigned length_factor = 37;
+    constexpr unsigned shift = 3;
+    unsigned first = static_cast<unsigned char>(word[0] | case_bit);
+    unsigned last = static_cast<unsigned char>(word[length - 1] | case_bit);
+    return ((first + (last << last_shift) + length * length_factor) >> shift) & (bucket_count - 1);
+}
+
+// The first row of each bucket, made from the table when the program is
+// compiled; key_name_count (the closing row) for a bucket without names.
+struct bucket_starts {
+    uint8_t row[bucket_count];
+};
+
+static constexpr bucket_starts make_bucket_starts()
+{
+    bucket_starts made{};
+    for (unsigned bucket = 0; bucket < bucket_count; bucket++)
+        made.row[bucket] = key_name_count;
+    for (int row = key_name_count - 1; row >= 0; row--) {
+        const char *name = key_name_table[row].name;
+        made.row[bucket_of(name, name_length(name))] = static_cast<uint8_t>(row);
+    }
+    return made;
+}
+
+static constexpr bucket_starts starts = make_bucket_starts();
+
+// Where each modifier's code lies in a row, by modifier.
+static constexpr uint8_t code_offset[] = {
+    offsetof(key_name_entry, plain_code),
+    offsetof(key_name_entry, ctrl_code),
+    offsetof(key_name_entry, alt_code),
+    offsetof(key_name_entry, shift_code),
+};
+static_assert(modifier_none == 0 && modifier_ctrl == 1 && modifier_alt == 2 && modifier_shift == 3);
+
 keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
 {
     if (length == 0)
         return 0;
+    // The rows from the bucket's start on, in the order of the table: the
+    // first whose name is the word is the row a search of every row gives.
     // Most names differ from the word in their first character already:
     // that is compared before the whole word.
-    char first = fold_case(word[0]);
-    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        if (fold_case(row->name[0]) != first ||
+    const char first = static_cast<char>(word[0] | case_bit);
+    for (const key_name_entry *row = key_name_table + starts.row[bucket_of(word, length)];
+         row->name != nullptr; row++) {
+        if ((row->name[0] | case_bit) != first ||
             !same_word(word, length, row->name, name_length(row->name)))
             continue;
-        switch (mod) {
-        case modifier_shift:
-            return row->shift_code;
-        case modifier_ctrl:
-            return row->ctrl_code;
-        case modifier_alt:
-            return row->alt_code;
-        case modifier_none:
-            break;
-        }
-        return row->plain_code;
+        keystroke_code code;
+        __builtin_memcpy(&code, reinterpret_cast<const char *>(row) + code_offset[mod],
+                         sizeof code);
+        return code;
     }
     return 0;
 }

@@ -3,10 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "support/test_name.h"
+#include <vector>
 
 namespace {
+
+const char *modifier_name(modifier mod)
+{
+    switch (mod) {
+    case modifier_shift:
+        return "shift";
+    case modifier_ctrl:
+        return "ctrl";
+    case modifier_alt:
+        return "alt";
+    case modifier_none:
+        break;
+    }
+    return "plain";
+}
+
+// A word in a test name: letters and digits as they are, every other byte
+// as x and its two hex digits.
+std::string readable_word(const std::string &word)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    if (word.empty())
+        return "empty";
+    std::string name;
+    for (char c : word) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            name += c;
+        } else {
+            name += name.empty() ? "x" : "_x";
+            name += hex[byte >> 4];
+            name += hex[byte & 15];
+        }
+    }
+    return name;
+}
 
 struct lookup_case {
     const char *word;
@@ -68,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         lookup_case{"F\xB1", modifier_none, 0}, lookup_case{"Esc\r", modifier_none, 0},
         lookup_case{"shift", modifier_none, 0}),
     [](const testing::TestParamInfo<lookup_case> &info) {
-        return std::to_string(info.index) + "_" + test_name(info.param.word) + "_" +
-               std::to_string(info.param.mod);
+        return readable_word(info.param.word) + "_" + modifier_name(info.param.mod);
     });
 
 // The whole table: each row's name finds that row's own codes in every
@@ -126,5 +160,152 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
     EXPECT_EQ(key_name_table[0].plain_code >> 8, 0x01);
     EXPECT_EQ(key_name_table[key_name_count - 1].plain_code >> 8, 0x53);
 }
+
+// The lookup against the search it stands for: every row in the order of
+// the table, the word compared with the whole name, A to Z taken as a to z
+// and no other byte folded. Plain codes are never 0 and never stand in two
+// rows, so an equal plain code is the same row; the other columns check
+// that the row's own code is given.
+const key_name_entry *straight_search(const std::vector<char> &word)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
+        std::string name = row->name;
+        if (name.size() != word.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size(); i++)
+            same = same && fold(name[i]) == fold(word[i]);
+        if (same)
+            return row;
+    }
+    return nullptr;
+}
+
+keystroke_code straight_code(const std::vector<char> &word, modifier mod)
+{
+    const key_name_entry *row = straight_search(word);
+    if (row == nullptr)
+        return 0;
+    switch (mod) {
+    case modifier_shift:
+        return row->shift_code;
+    case modifier_ctrl:
+        return row->ctrl_code;
+    case modifier_alt:
+        return row->alt_code;
+    case modifier_none:
+        break;
+    }
+    return row->plain_code;
+}
+
+// Every case of every name: each letter A to Z or a to z of the name in
+// both cases, in every combination.
+std::vector<std::string> every_case_of_every_name()
+{
+    std::vector<std::string> words;
+    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
+        std::string name = row->name;
+        std::vector<size_t> letters;
+        for (size_t i = 0; i < name.size(); i++)
+            if ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z'))
+                letters.push_back(i);
+        for (unsigned long mask = 0; mask < (1ul << letters.size()); mask++) {
+            std::string word = name;
+            for (size_t bit = 0; bit < letters.size(); bit++) {
+                char &c = word[letters[bit]];
+                bool upper = ((mask >> bit) & 1) != 0;
+                c = static_cast<char>(upper ? (c & ~0x20) : (c | 0x20));
+            }
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Every name with one byte changed to each of the 256 values.
+std::vector<std::string> every_name_one_byte_changed()
+{
+    std::vector<std::string> words;
+    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++)
+        for (size_t at = 0; row->name[at] != '\0'; at++)
+            for (int byte = 0; byte < 256; byte++) {
+                std::string word = row->name;
+                word[at] = static_cast<char>(byte);
+                words.push_back(word);
+            }
+    return words;
+}
+
+// Every name with one byte of each of the 256 values put in at each place,
+// the end included.
+std::vector<std::string> every_name_one_byte_added()
+{
+    std::vector<std::string> words;
+    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
+        std::string name = row->name;
+        for (size_t at = 0; at <= name.size(); at++)
+            for (int byte = 0; byte < 256; byte++)
+                words.push_back(name.substr(0, at) + static_cast<char>(byte) + name.substr(at));
+    }
+    return words;
+}
+
+// Every name with one of its bytes left out.
+std::vector<std::string> every_name_one_byte_dropped()
+{
+    std::vector<std::string> words;
+    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
+        std::string name = row->name;
+        for (size_t at = 0; at < name.size(); at++)
+            words.push_back(name.substr(0, at) + name.substr(at + 1));
+    }
+    return words;
+}
+
+struct word_family {
+    const char *what;
+    // The test calls it through GetParam(), out of cppcheck's sight.
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::string> (*make)();
+};
+
+void PrintTo(const word_family &f, std::ostream *os)
+{
+    *os << f.what;
+}
+
+class StraightSearchTest : public testing::TestWithParam<word_family> {};
+
+TEST_P(StraightSearchTest, LookupGivesTheRowOfTheStraightSearch)
+{
+    const std::vector<std::string> words = GetParam().make();
+    ASSERT_FALSE(words.empty());
+    const modifier mods[] = {modifier_none, modifier_shift, modifier_ctrl, modifier_alt};
+    int found = 0;
+    for (const std::string &text : words) {
+        // Exactly the word's bytes, with nothing after them that a read
+        // past the end could meet by chance.
+        std::vector<char> word(text.begin(), text.end());
+        if (straight_search(word) != nullptr)
+            found++;
+        for (modifier mod : mods)
+            ASSERT_EQ(find_key_code(word.data(), static_cast<unsigned>(word.size()), mod),
+                      straight_code(word, mod))
+                << testing::PrintToString(text) << " " << modifier_name(mod);
+    }
+    // Each family holds words that are names and words that are not,
+    // except the cases of the names, which all are.
+    EXPECT_GT(found, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, StraightSearchTest,
+    testing::Values(word_family{"every_case_of_every_name", every_case_of_every_name},
+                    word_family{"every_name_one_byte_changed", every_name_one_byte_changed},
+                    word_family{"every_name_one_byte_added", every_name_one_byte_added},
+                    word_family{"every_name_one_byte_dropped", every_name_one_byte_dropped}),
+    [](const testing::TestParamInfo<word_family> &info) { return std::string(info.param.what); });
 
 } // namespace

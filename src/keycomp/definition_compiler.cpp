@@ -12,7 +12,7 @@
 #include "platform/process.h"
 
 // All storage of the run, laid out before the first line is read.
-static char line_buffer[line_buffer_size];
+static const char *line_buffer; // the line last read, where the reader keeps it
 // One slot more than the capacity: the slot after the last entry holds zero
 // and is the end marker.
 static macro_index_entry macro_index[max_definitions + 1];
@@ -69,7 +69,7 @@ static word next_word(unsigned *position, unsigned line_length)
 // cannot hold. Returns false at the end of the input.
 static bool next_line(unsigned *length)
 {
-    switch (read_line(line_buffer, length)) {
+    switch (read_line(&line_buffer, length)) {
     case line_read:
         return true;
     case line_end_of_file:

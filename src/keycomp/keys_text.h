@@ -14,8 +14,8 @@
 
 #include "core/keys_text_format.h"
 
-// Room for the longest line and its terminating NUL (the line feed is not
-// stored).
+// The longest line and its terminating NUL (the line feed not counted):
+// the most that the reader keeps of a line's start while it reads on.
 constexpr unsigned line_buffer_size = 255;
 
 enum line_status {
@@ -29,10 +29,10 @@ enum line_status {
 // Starts reading the input that the platform has open.
 void begin_reading();
 
-// Reads the next line into `line` (line_buffer_size bytes), NUL-terminated,
-// and its length into `length`; they hold a line only when the status is
-// line_read.
-line_status read_line(char *line, unsigned *length);
+// Reads the next line: `line` points at it, NUL-terminated in place of its
+// line feed, and `length` is its length; they hold a line only when the
+// status is line_read, and the line stays only until the next call.
+line_status read_line(const char **line, unsigned *length);
 
 // The number of the line last read or being read, counted from 1.
 uint32_t current_line_number();

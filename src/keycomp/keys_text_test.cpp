@@ -21,9 +21,9 @@ std::vector<std::string> read_all(const std::string &input, unsigned read_size)
     begin_reading();
     std::vector<std::string> got;
     for (int guard = 0; guard < 1000; guard++) {
-        char line[line_buffer_size];
+        const char *line = nullptr;
         unsigned length = 0;
-        line_status status = read_line(line, &length);
+        line_status status = read_line(&line, &length);
         switch (status) {
         case line_read:
             EXPECT_EQ(line[length], '\0');
@@ -243,13 +243,13 @@ TEST(TextRules, EndOfFileStaysOnceRaised)
     memory_result result;
     use_memory_platform(setup, result);
     begin_reading();
-    char line[line_buffer_size];
+    const char *line = nullptr;
     unsigned length;
-    EXPECT_EQ(read_line(line, &length), line_read);
-    EXPECT_EQ(read_line(line, &length), line_end_of_file);
+    EXPECT_EQ(read_line(&line, &length), line_read);
+    EXPECT_EQ(read_line(&line, &length), line_end_of_file);
     int reads = result.reads;
-    EXPECT_EQ(read_line(line, &length), line_end_of_file);
-    EXPECT_EQ(read_line(line, &length), line_end_of_file);
+    EXPECT_EQ(read_line(&line, &length), line_end_of_file);
+    EXPECT_EQ(read_line(&line, &length), line_end_of_file);
     // read_line counts into result through the platform, out of sight.
     // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(result.reads, reads) << "the input is not read again after its end";
@@ -280,11 +280,11 @@ TEST(TextRules, ReadErrorIsNotTheEndOfTheFile)
         memory_result result;
         use_memory_platform(setup, result);
         begin_reading();
-        char line[line_buffer_size];
+        const char *line = nullptr;
         unsigned length;
         for (int i = 0; i < c.lines_before; i++)
-            EXPECT_EQ(read_line(line, &length), line_read) << "failing at " << c.fail_at;
-        EXPECT_EQ(read_line(line, &length), line_read_error) << "failing at " << c.fail_at;
+            EXPECT_EQ(read_line(&line, &length), line_read) << "failing at " << c.fail_at;
+        EXPECT_EQ(read_line(&line, &length), line_read_error) << "failing at " << c.fail_at;
     }
 }
 
@@ -295,10 +295,10 @@ TEST(TextRules, LargeReads)
     memory_result result;
     use_memory_platform(setup, result);
     begin_reading();
-    char line[line_buffer_size];
+    const char *line = nullptr;
     unsigned length;
     int lines = 0;
-    while (read_line(line, &length) == line_read)
+    while (read_line(&line, &length) == line_read)
         lines++;
     EXPECT_EQ(lines, 40000);
     EXPECT_LE(result.reads, 4) << "the input is read in large blocks";
