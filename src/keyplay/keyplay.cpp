@@ -210,7 +210,7 @@ void take_switch(const char *word, unsigned length, char *mode)
 }
 
 // The file name, the word as typed.
-char name[128] = "KEYS.MAC";
+char name[128];
 
 void take_name(const char *word, unsigned length, bool *named)
 {
@@ -253,5 +253,5 @@ int run_keyplay(const char *arguments)
         return show_status();
     if (mode == 'u')
         return unload();
-    load(name);
+    load(named ? name : "KEYS.MAC");
 }
