@@ -2,6 +2,8 @@
 #ifndef KEYCOMP_MESSAGE_H
 #define KEYCOMP_MESSAGE_H
 
+#include <stdint.h>
+
 #include "core/text_sink.h"
 #include "platform/console.h"
 
@@ -9,8 +11,8 @@
 // cut short, with room kept for the line feed that ends it.
 struct message {
     char *text;
-    unsigned size; // of the buffer, at least 1
-    unsigned length;
+    uint16_t size; // of the buffer, at least 1
+    uint16_t length;
 };
 
 // Appends the bytes: the write function of message_sink.
