@@ -106,11 +106,15 @@ TEST_F(PosixPlatform, DevicesAndPipesAreToldFromFiles)
     // A writer holds the pipe open, so that opening it to read does not wait.
     ASSERT_EQ(mkfifo("PIPE", 0600), 0);
     int writer = open("PIPE", O_RDWR);
-    ASSERT_GE(writer, 0);
-    ASSERT_TRUE(platform_open_input("PIPE"));
-    EXPECT_TRUE(platform_input_is_device());
-    platform_close_input();
-    close(writer);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0 && platform_open_input("PIPE")) {
+        EXPECT_TRUE(platform_input_is_device());
+        platform_close_input();
+    } else {
+        ADD_FAILURE() << "the pipe does not open";
+    }
+    if (writer >= 0)
+        close(writer);
 }
 
 // A name in full: from the root, through links; as given when there is no

@@ -100,9 +100,9 @@ bool platform_input_is_device()
 void platform_full_name(const char *name, char *full, unsigned size)
 {
     static wchar_t path[win32_path_capacity];
-    static wchar_t whole[win32_path_capacity];
     bool done = false;
     if (win32_widen(name, path, 0)) {
+        static wchar_t whole[win32_path_capacity];
         DWORD length = GetFullPathNameW(path, win32_path_capacity, whole, nullptr);
         done = length > 0 && length < win32_path_capacity &&
                WideCharToMultiByte(CP_UTF8, 0, whole, -1, full, static_cast<int>(size), nullptr,

@@ -54,6 +54,6 @@ void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
     record->file.assign(reinterpret_cast<const char *>(file), size);
     record->text_start = text_start;
     record->name = name;
-    record->scan_codes_built = scan_codes['a'] == 0x1E;
+    record->scan_codes_built = scan_codes[static_cast<unsigned char>('a')] == 0x1E;
     platform_exit(exit_success);
 }
