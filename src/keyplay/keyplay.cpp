@@ -29,8 +29,8 @@ const char hooked_over_text[] = "another program took the keyboard after keyplay
 constexpr unsigned screen_width = 79;
 
 // One byte more than the longest well-formed file, so that a longer one is
-// seen to be too long.
-// After the file, the room for its name that the resident copy keeps.
+// seen to be too long; after it, the room for its name that the resident
+// copy keeps.
 unsigned char file_bytes[max_macro_file_size + 1 + resident_name_size];
 uint8_t scan_codes[scan_code_count];
 // The file's name in full: the resident copy keeps it, /S shows it.
