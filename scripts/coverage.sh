@@ -24,7 +24,10 @@ LLVM_PROFILE_FILE=$PWD/$profiles/%p-%m.profraw ctest --test-dir "$build" -j 4 >/
 # Runs killed or cut short by a file-size limit leave broken profiles.
 llvm-profdata merge -sparse -failure-mode=all "$profiles"/*.profraw 2>/dev/null -o "$build/tests.profdata"
 
-objects=("$build/keycomp" -object "$build/tests/core_tests" -object "$build/tests/posix_platform_tests")
+objects=("$build/keycomp")
+for tests in core_tests keycomp_tests keydump_tests keyplay_tests posix_platform_tests; do
+    objects+=(-object "$build/tests/$tests")
+done
 mapfile -t measured < <(git ls-files 'src/*.cpp' | grep -v -e '_test\.cpp$' -e 'main\.cpp$' -e '^src/dos/')
 llvm-cov report "${objects[@]}" -instr-profile "$build/tests.profdata" "${measured[@]}"
 llvm-cov show "${objects[@]}" -instr-profile "$build/tests.profdata" -show-branches=count \

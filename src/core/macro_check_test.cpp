@@ -147,4 +147,59 @@ TEST(MacroCheck, IndexFaultBeforeTextFault)
     EXPECT_EQ(fault_message(file), "offset 4: unknown key code 0x0001");
 }
 
+// The KEYS.TXT check: a sound layout whose text no KEYS.TXT gives.
+struct unwritable_case {
+    const char *what;
+    std::string file;
+    const char *message;
+};
+
+void PrintTo(const unwritable_case &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class UnwritableTest : public testing::TestWithParam<unwritable_case> {};
+
+TEST_P(UnwritableTest, NamesTheEntryAndLine)
+{
+    const unwritable_case &c = GetParam();
+    EXPECT_EQ(fault_message(c.file), c.message);
+}
+
+// Two definitions, F1 with a good line, then shift F1 whose second line
+// is given: its text begins at offset 10 + 5, its second line at 18.
+std::string second_line(const std::string &line)
+{
+    return entry(0x3B00, 0) + entry(0x5400, 5) + end_marker + "ok\r\n" + nul + "ok\r\n" + line +
+           "\r\n" + nul;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnwritableTest,
+    testing::Values(
+        unwritable_case{"a line beginning with a brace", second_line("} x"),
+                        "offset 19: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 begins with \"}\""},
+        unwritable_case{"a line of a brace alone", second_line("}"),
+                        "offset 19: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 begins with \"}\""},
+        unwritable_case{"a NUL in a line", second_line(std::string("ab\0c", 4)),
+                        "offset 21: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 holds a NUL"},
+        unwritable_case{"a NUL between CR LF-ended lines",
+                        entry(0x3B00, 0) + end_marker + "a\r\n" + nul + "b\r\n" + nul,
+                        "offset 9: cannot be written as KEYS.TXT: entry 1 (F1), text line 2 holds "
+                        "a NUL"},
+        unwritable_case{"a bare line feed in a line", second_line("a\nb"),
+                        "offset 20: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 holds a line feed without a carriage return before it"},
+        unwritable_case{"a Ctrl-Z in a line", second_line("a\x1a"),
+                        "offset 20: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 holds a Ctrl-Z"},
+        unwritable_case{"a line of 254 characters", second_line(std::string(254, 'y')),
+                        "offset 19: cannot be written as KEYS.TXT: entry 2 (shift F1), text line "
+                        "2 has 254 characters (at most 253)"}),
+    [](const testing::TestParamInfo<unwritable_case> &info) { return test_name(info.param.what); });
+
 } // namespace

@@ -20,6 +20,7 @@ enum : uint16_t {
     dos_delete = 0x4100,
     dos_get_attributes = 0x4300,
     dos_set_attributes = 0x4301,
+    dos_device_information = 0x4400,
     dos_duplicate = 0x4500,
     dos_force_duplicate = 0x4600,
     dos_allocate = 0x4800,
@@ -30,6 +31,7 @@ enum : uint16_t {
     dos_exit_status = 0x4D00,
     dos_list_of_lists = 0x5200,
     dos_rename = 0x5600,
+    dos_full_name = 0x6000, // DOS 3 and later
 };
 
 // Calls DOS function AH with AL, BX, CX and DX: AX on return, or -1 when

@@ -19,6 +19,9 @@ enum : uint16_t {
 };
 
 constexpr int32_t no_handle = -1;
+constexpr uint16_t device_bit = 0x80;
+// The buffer DOS fills with a name in full.
+constexpr unsigned full_name_size = 128;
 
 int32_t input_handle = no_handle;
 int32_t output_handle = no_handle;
@@ -51,6 +54,35 @@ int platform_read_input(unsigned char *buffer, unsigned size)
 {
     return dos_call(dos_read, static_cast<uint16_t>(input_handle), static_cast<uint16_t>(size),
                     buffer);
+}
+
+bool platform_input_is_device()
+{
+    // The device information word: bit 7 set for a device.
+    uint16_t ax = dos_device_information;
+    uint16_t dx;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=d"(dx), "=@ccc"(failed)
+                 : "b"(static_cast<uint16_t>(input_handle)));
+    return !failed && (dx & device_bit) != 0;
+}
+
+void platform_full_name(const char *name, char *full, unsigned size)
+{
+    // DOS 2 has no such call: it leaves the buffer as it is.
+    full[0] = '\0';
+    bool failed = true;
+    if (size >= full_name_size) {
+        uint16_t ax = dos_full_name;
+        asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "S"(name), "D"(full) : "memory");
+    }
+    if (failed || full[0] == '\0') {
+        unsigned i = 0;
+        for (; i + 1 < size && name[i] != '\0'; i++)
+            full[i] = name[i];
+        full[i] = '\0';
+    }
 }
 
 void platform_use_standard_input()

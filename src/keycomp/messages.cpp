@@ -3,17 +3,16 @@
 #include "core/decimal.h"
 #include "core/exit_status.h"
 #include "keys_text.h"
-#include "platform/console.h"
 #include "platform/process.h"
+#include "program/message.h"
 
 // The longest message names two words of a line and its fixed text.
-static char message[2 * line_buffer_size + 64];
-static unsigned message_length;
+static char message_text[2 * line_buffer_size + 64];
+static message fault = {message_text, sizeof message_text, 0};
 
 void message_add_bytes(const char *bytes, unsigned length)
 {
-    for (unsigned i = 0; i < length && message_length < sizeof message - 1; i++)
-        message[message_length++] = bytes[i];
+    message_write(&fault, bytes, length);
 }
 
 void message_add(const char *text)
@@ -26,7 +25,7 @@ void message_add(const char *text)
 
 void message_begin(const char *text)
 {
-    message_length = 0;
+    fault.length = 0;
     message_add(text);
 }
 
@@ -39,8 +38,7 @@ void message_add_number(uint32_t number)
 
 void message_stop()
 {
-    message[message_length++] = '\n';
-    (void)platform_print(standard_error, message, message_length);
+    (void)message_print_line(fault, standard_error);
     platform_exit(exit_failure);
 }
 

@@ -9,6 +9,8 @@
 #include "macro_dump.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "program/message.h"
+#include "program/whole_file.h"
 
 #ifndef KEYDUMP_VERSION
 #error "KEYDUMP_VERSION is the project's version, given by the build"
@@ -31,36 +33,20 @@ static const char help_text[] =
 // seen to be too long.
 static unsigned char file_bytes[max_macro_file_size + 1];
 
-// A message is built whole, so that it goes out in one write.
-struct message {
-    char text[8192];
-    unsigned length;
-};
+// The one message of a run, a line on standard error.
+static char message_text[8192];
 
-static void to_message(void *context, const char *bytes, unsigned length)
-{
-    message *m = static_cast<message *>(context);
-    for (unsigned i = 0; i < length && m->length < sizeof m->text - 1; i++)
-        m->text[m->length++] = bytes[i];
-}
-
-// Prints the message on standard error as one line.
-static void send(message &m)
-{
-    m.text[m.length++] = '\n'; // to_message keeps room for it
-    (void)platform_print(standard_error, m.text, m.length);
-}
-
-// Prints "keydump: " and the pieces as one line; returns `status`.
+// Prints "keydump: " and the pieces as one line on standard error; returns
+// `status`.
 static int complain(int status, const char *first, const char *second = "", const char *third = "")
 {
-    message m = {{0}, 0};
-    text_sink to_m = {to_message, &m};
+    message m = {message_text, sizeof message_text, 0};
+    text_sink to_m = message_sink(m);
     sink_text(to_m, "keydump: ");
     sink_text(to_m, first);
     sink_text(to_m, second);
     sink_text(to_m, third);
-    send(m);
+    (void)message_print_line(m, standard_error);
     return status;
 }
 
@@ -80,19 +66,7 @@ static int32_t read_file(const char *path)
         platform_use_standard_input();
     else if (!platform_open_input(path))
         return -1;
-    uint32_t used = 0;
-    while (used < sizeof file_bytes) {
-        int got = platform_read_input(file_bytes + used, sizeof file_bytes - used);
-        if (got < 0) {
-            platform_close_input();
-            return -1;
-        }
-        if (got == 0)
-            break;
-        used += static_cast<uint32_t>(got);
-    }
-    platform_close_input();
-    return static_cast<int32_t>(used);
+    return read_whole_input(file_bytes, sizeof file_bytes);
 }
 
 // Standard output in large writes; the first failure is kept and reported
@@ -177,13 +151,13 @@ int main(int argc, char **argv)
     if (sound && !map)
         sound = check_keys_text_form(layout, &fault);
     if (!sound) {
-        message m = {{0}, 0};
-        text_sink to_m = {to_message, &m};
+        message m = {message_text, sizeof message_text, 0};
+        text_sink to_m = message_sink(m);
         sink_text(to_m, "keydump: ");
         sink_text(to_m, name);
         sink_text(to_m, ": ");
         sink_fault(to_m, layout, fault);
-        send(m);
+        (void)message_print_line(m, standard_error);
         return exit_failure;
     }
 

@@ -3,57 +3,52 @@
 #include "core/exit_status.h"
 #include "core/macro_check.h"
 #include "keyplay/scan_codes.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/resident.h"
+#include "program/message.h"
+#include "program/whole_file.h"
 
 namespace {
 
-const char usage_text[] = "usage: KEYPLAY [FILE]\n"
-                          "       KEYPLAY /U | /?\n";
+const char usage_text[] = "usage: keyplay [FILE]\n"
+                          "       keyplay /S | /U | /?\n";
 
 const char help_text[] = "\n"
                          "Loads the keyboard macros of FILE (KEYS.MAC when none is given) and\n"
                          "stays resident: each key the file defines then types its text. Loading\n"
                          "again replaces the macros.\n"
                          "\n"
+                         "  /S  say what is loaded; exit status 1 when nothing is\n"
                          "  /U  unload\n"
                          "  /?  show this help\n";
 
-const char hooked_over_text[] = "another program has taken the keyboard after KEYPLAY; "
-                                "unload that program first";
+const char hooked_over_text[] = "another program took the keyboard after keyplay";
+
+// The widest line of an 80-column screen that does not wrap by itself.
+constexpr unsigned screen_width = 79;
 
 // One byte more than the longest well-formed file, so that a longer one is
-// seen to be too long.
-// After the file, the room for its name that the resident copy keeps.
+// seen to be too long; after it, the room for its name that the resident
+// copy keeps.
 unsigned char file_bytes[max_macro_file_size + 1 + resident_name_size];
 uint8_t scan_codes[scan_code_count];
+// The file's name in full: the resident copy keeps it, /S shows it.
+char full_name[resident_name_size];
+resident_description found;
 
-// A message is built whole, so that it goes out in one write.
-struct message {
-    char text[512];
-    unsigned length;
-};
-message out;
-
-void to_message(void *context, const char *bytes, unsigned length)
-{
-    message *m = static_cast<message *>(context);
-    for (unsigned i = 0; i < length && m->length < sizeof m->text; i++)
-        m->text[m->length++] = bytes[i];
-}
-
-const text_sink sink = {to_message, &out};
+char out_text[512];
+message out = {out_text, sizeof out_text, 0};
+const text_sink sink = {message_write, &out};
 
 void print(console_stream stream)
 {
-    platform_print(stream, out.text, out.length);
-    out.length = 0;
+    message_wrap(out, screen_width);
+    message_print(out, stream);
 }
 
 // "keyplay: " and the text; the rest of the line is the caller's.
-void begin_error(const char *text)
+void begin(const char *text)
 {
     sink_text(sink, "keyplay: ");
     sink_text(sink, text);
@@ -68,7 +63,7 @@ void begin_error(const char *text)
 
 [[noreturn]] void usage_error(const char *what, const char *word, unsigned length)
 {
-    begin_error(what);
+    begin(what);
     sink_bytes(sink, word, length);
     sink_char(sink, '\n');
     sink_text(sink, usage_text);
@@ -78,10 +73,33 @@ void begin_error(const char *text)
 
 [[noreturn]] void file_error(const char *name, const char *what)
 {
-    begin_error(name);
+    begin(name);
     sink_text(sink, ": ");
     sink_text(sink, what);
     fail(exit_failure);
+}
+
+// Another program hooked the keyboard after the copy: it can be neither
+// unloaded nor replaced without cutting that program off.
+[[noreturn]] void refuse_hooked_over()
+{
+    begin(hooked_over_text);
+    sink_text(sink, "; unload it first");
+    fail(exit_failure);
+}
+
+// The lines of a load and of /S: the file, its macros, the bytes.
+void sink_loaded(const char *name, unsigned count, uint32_t resident, uint32_t size)
+{
+    begin("loaded ");
+    sink_text(sink, name);
+    sink_text(sink, ": ");
+    sink_number(sink, count);
+    sink_text(sink, count == 1 ? " macro\n" : " macros\n");
+    sink_number(sink, resident);
+    sink_text(sink, " bytes resident and the file's ");
+    sink_number(sink, size);
+    sink_text(sink, " bytes\n");
 }
 
 bool blank(char c)
@@ -89,95 +107,110 @@ bool blank(char c)
     return c == ' ' || c == '\t';
 }
 
-uint32_t read_file(const char *name)
+int show_status()
 {
-    if (!platform_open_input(name))
-        file_error(name, "cannot be opened");
-    uint32_t used = 0;
-    while (used < max_macro_file_size + 1) {
-        uint32_t room = max_macro_file_size + 1 - used;
-        int got = platform_read_input(file_bytes + used, room < 0x4000 ? room : 0x4000);
-        if (got < 0)
-            file_error(name, "cannot be read");
-        if (got == 0)
-            break;
-        used += static_cast<uint32_t>(got);
+    resident_state state = find_resident();
+    if (state == resident_none) {
+        begin("not loaded\n");
+        print(standard_output);
+        return exit_failure;
     }
-    platform_close_input();
-    return used;
+    describe_resident(&found);
+    sink_loaded(found.name, found.macro_count, found.overhead, found.file_size);
+    if (state == resident_hooked_over) {
+        sink_text(sink, hooked_over_text);
+        sink_char(sink, '\n');
+    }
+    print(standard_output);
+    return exit_success;
 }
 
 int unload()
 {
     switch (find_resident()) {
     case resident_none:
-        begin_error("KEYPLAY is not loaded");
+        begin("not loaded");
         fail(exit_failure);
     case resident_hooked_over:
-        begin_error(hooked_over_text);
-        fail(exit_failure);
+        refuse_hooked_over();
     case resident_loaded:
         break;
     }
     unload_resident();
-    sink_text(sink, "KEYPLAY unloaded\n");
+    begin("unloaded\n");
     print(standard_output);
     return exit_success;
 }
 
 [[noreturn]] void load(const char *name)
 {
-    uint32_t size = read_file(name);
+    if (!platform_open_input(name))
+        file_error(name, "cannot be opened");
+    // A device (CON, AUX, NUL, CLOCK$) is no file: reading the console
+    // would wait for an end that never comes.
+    if (platform_input_is_device()) {
+        platform_close_input();
+        file_error(name, "a device, not a file");
+    }
+    int32_t read = read_whole_input(file_bytes, max_macro_file_size + 1);
+    if (read < 0)
+        file_error(name, "cannot be read");
+    auto size = static_cast<uint32_t>(read);
     macro_layout layout;
     macro_fault fault;
+    // The checker's verdict and where it found the fault; keydump, which
+    // reads the same file, says what the fault is.
     if (!check_macro_file(file_bytes, size, &layout, &fault) ||
         !check_keys_text_form(layout, &fault)) {
-        begin_error(name);
-        sink_text(sink, ": ");
-        sink_fault(sink, layout, fault);
+        begin(name);
+        sink_text(sink, ": refused at offset ");
+        sink_number(sink, fault.offset);
+        sink_text(sink, "; keydump ");
+        sink_text(sink, name);
+        sink_text(sink, " says why");
         fail(exit_failure);
     }
     switch (find_resident()) {
     case resident_hooked_over:
-        begin_error(hooked_over_text);
-        fail(exit_failure);
+        refuse_hooked_over();
     case resident_loaded:
+        describe_resident(&found);
         unload_resident();
+        begin("replaced the copy loaded from ");
+        sink_text(sink, found.name);
+        sink_char(sink, '\n');
         break;
     case resident_none:
         break;
     }
     build_scan_codes(scan_codes);
-    sink_number(sink, static_cast<uint32_t>(layout.count));
-    sink_text(sink, layout.count == 1 ? " macro loaded from " : " macros loaded from ");
-    sink_text(sink, name);
-    sink_text(sink, ": ");
-    sink_number(sink, resident_overhead(size, name));
-    sink_text(sink, " bytes resident and the file's ");
-    sink_number(sink, size);
-    sink_char(sink, '\n');
+    platform_full_name(name, full_name, sizeof full_name);
+    sink_loaded(full_name, layout.count, resident_overhead(size, full_name), size);
     print(standard_output);
-    stay_resident(file_bytes, size, layout.text_start, scan_codes, name);
+    stay_resident(file_bytes, size, layout.text_start, scan_codes, full_name);
 }
 
-// A switch: "/?" prints the help and ends the run, "/U" in either case
-// asks for the unload; anything else is a usage error.
-void take_switch(const char *word, unsigned length, bool *unloading)
+// A switch: "/?" prints the help and ends the run; "/S" and "/U" in either
+// case ask for the status and the unload (`mode` 's' and 'u'); anything
+// else is a usage error.
+void take_switch(const char *word, unsigned length, char *mode)
 {
-    char letter = length == 2 ? word[1] : '\0';
+    char letter = length == 2 ? static_cast<char>(word[1] | ('a' - 'A')) : '\0';
     if (letter == '?') {
         sink_text(sink, usage_text);
         sink_text(sink, help_text);
         print(standard_output);
         platform_exit(exit_success);
     }
-    if (letter != 'U' && letter != 'u')
+    if (letter != 's' && letter != 'u')
         usage_error("unknown switch ", word, length);
-    *unloading = true;
+    if (*mode != '\0' && *mode != letter)
+        usage_error("more than one switch: ", word, length);
+    *mode = letter;
 }
 
 // The file name, the word as typed.
-char name[128] = "KEYS.MAC";
+char name[128];
 
 void take_name(const char *word, unsigned length, bool *named)
 {
@@ -197,7 +230,7 @@ int run_keyplay(const char *arguments)
 {
     // Words are separated by blanks; a switch begins with "/", and a "/"
     // after the start of a word begins the next one.
-    bool unloading = false;
+    char mode = '\0'; // a load
     bool named = false;
     const char *p = arguments;
     for (;;) {
@@ -210,13 +243,15 @@ int run_keyplay(const char *arguments)
             p++;
         unsigned length = static_cast<unsigned>(p - word);
         if (word[0] == '/')
-            take_switch(word, length, &unloading);
+            take_switch(word, length, &mode);
         else
             take_name(word, length, &named);
     }
-    if (unloading && named)
-        usage_error("a file with /U: ", name, text_length_of(name));
-    if (unloading)
+    if (mode != '\0' && named)
+        usage_error("no file goes with /S or /U: ", name, text_length_of(name));
+    if (mode == 's')
+        return show_status();
+    if (mode == 'u')
         return unload();
-    load(name);
+    load(named ? name : "KEYS.MAC");
 }

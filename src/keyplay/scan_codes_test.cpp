@@ -12,6 +12,11 @@ struct typed {
     uint8_t scan_code;
 };
 
+void PrintTo(const typed &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class ScanCodeTest : public testing::TestWithParam<typed> {};
 
 TEST_P(ScanCodeTest, TypingTheByteGivesTheFirstKey)

@@ -7,6 +7,14 @@
 // The input file, read as raw bytes (any text rules are the reader's). A
 // name that leads to a directory does not open.
 bool platform_open_input(const char *name);
+// Whether the input that platform_open_input opened is a device (the
+// console, a printer, the clock; a terminal or a pipe) rather than a file:
+// reading it may wait for ever for an end that never comes.
+bool platform_input_is_device();
+// The name of the file that `name` leads to in full, from the root (and the
+// drive, where the system has drives), NUL-ended in `full`, which holds
+// `size` bytes; `name` itself (cut to fit) where that cannot be said.
+void platform_full_name(const char *name, char *full, unsigned size);
 // Standard input in its place, read the same way.
 void platform_use_standard_input();
 // Bytes read (at most `size`), 0 at the end of the file, -1 on an error.

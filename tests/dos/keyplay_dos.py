@@ -129,8 +129,19 @@ HELP = ("\n"
         "stays resident: each key the file defines then types its text. Loading\n"
         "again replaces the macros.\n"
         "\n"
+        "  /S  say what is loaded; exit status 1 when nothing is\n"
         "  /U  unload\n"
         "  /?  show this help\n")
+# Devices that open as files: reading them would never end (CON waits for
+# the keyboard, AUX for the serial line, CLOCK$ gives the time for ever) or
+# gives nothing (NUL). DOSBox's DOS has no CLOCK$: there it is a name of no
+# file, which does not open.
+DEVICES = [("N", "NUL"), ("A", "AUX"), ("P", "PRN"), ("L", "LPT1"), ("C", "COM1"),
+           ("K", "CLOCK$")]
+NO_SUCH_DEVICE = {"CLOCK$"}
+# Keys left in the BIOS buffer for a read of CON, so that a player that
+# reads it gets a line and an end of file instead of waiting: Ctrl-Z, Enter.
+CON_KEYS = [0x2C1A, 0x1C0D]
 
 BAD_MAC = bytes.fromhex("34 12 00 00 00 00 00")
 # A sound layout whose text has a line feed without a carriage return.
@@ -193,14 +204,18 @@ def case_commands(host_dir):
     lines += ["cd \\R",
               run("NONE", "/U"), run("HELP", "/?"), run("SWITCH", "/X"),
               run("TWO", "A.MAC B.MAC"), run("FILEU", "A.MAC /U"), run("MISSING", "NONE.MAC"),
-              run("DAMAGED0", "BAD.MAC")]
+              run("DAMAGED0", "BAD.MAC"), run("STATN", "/S"), run("SWITCHES", "/S /U")]
+    lines += [run("DEV%s0" % letter, device) for letter, device in DEVICES]
     # Load and reload, back and forth: no memory lost.
     for i, path in enumerate([small, bigger, small, bigger, small]):
         lines += load("RL%d" % i, path)
-    lines += [run("DAMAGED", "BAD.MAC"), run("BARELF", "BARELF.MAC"), feed("M", "DAMAGED.MEM"),
+    lines += [run("DAMAGED", "BAD.MAC"), run("BARELF", "BARELF.MAC")]
+    lines += [run("DEV%s1" % letter, device) for letter, device in DEVICES]
+    # /S from another directory than the file's.
+    lines += ["cd \\", run("STATL", "/s"), "cd \\R", feed("M", "DAMAGED.MEM"),
               feed("B", "RELOAD.B", [F1])]
     # Another program hooks the keyboard after the player.
-    lines += ["C:\\KEYFEED.COM /H", run("HOOKU", "/U"), run("HOOKL", bigger),
+    lines += ["C:\\KEYFEED.COM /H", run("HOOKU", "/U"), run("HOOKL", bigger), run("HOOKS", "/S"),
               feed("B", "HOOKED.B", [F1]), "C:\\KEYFEED.COM /X", run("AFTERU", "/u"),
               feed("M", "AFTER.MEM"), feed("B", "AFTER.B", [F1])]
     # A child COMMAND.COM reads a macro that types a command and exit; the
@@ -209,6 +224,14 @@ def case_commands(host_dir):
     lines += load("CL", "\\R\\CLIENT\\KEYS.MAC")
     lines += ["C:\\KEYFEED.COM /S %04X 1265 2D78 1769 1474 1C0D" % F1, "COMMAND",
               feed("B", "CLIENT.B"), run("CLIENTU", "/U")]
+    # CON last: a player that reads it waits for the keyboard, and should the
+    # keys left for it not end the read, the run ends at its time limit.
+    lines += ["C:\\KEYFEED.COM /S %s" % " ".join("%04X" % c for c in CON_KEYS),
+              run("CON0", "CON"), feed("B", "CON0.B")]
+    lines += load("CONL", small)
+    lines += ["C:\\KEYFEED.COM /S %s" % " ".join("%04X" % c for c in CON_KEYS),
+              run("CON1", "con"), feed("B", "CON1.B"), feed("B", "CONL.B", [F1]),
+              run("CONU", "/U")]
     return lines
 
 
@@ -239,6 +262,17 @@ def expect_run(out_dir, prefix, status, stdout="", stderr=""):
         problems.append("%s: stdout %r, expected %r" % (prefix, got[1], console(stdout)))
     if got[2] != console(stderr):
         problems.append("%s: stderr %r, expected %r" % (prefix, got[2], console(stderr)))
+    return problems
+
+
+def expect_device(out_dir, prefix, device):
+    """A device refused at once, or in a DOS that has no such device, not
+    opened."""
+    refused = "keyplay: %s: a device, not a file\n" % device
+    problems = expect_run(out_dir, prefix, 1, "", refused)
+    if problems and device in NO_SUCH_DEVICE:
+        absent = expect_run(out_dir, prefix, 1, "", "keyplay: %s: cannot be opened\n" % device)
+        return absent and problems
     return problems
 
 
@@ -304,8 +338,10 @@ class Loads:
         self.base = memory(out_dir, "BASE.MEM")
         self.sizes = []
 
-    def expect(self, prefix, name, mac):
-        """A load straight from the shell of `mac`, the bytes of its file."""
+    def expect(self, prefix, name, mac, replaced=None):
+        """A load straight from the shell of `mac`, the bytes of its file,
+        named `name` in full; `replaced` names the file of the copy it
+        replaced."""
         problems = []
         # DOSBox's shell makes the file of a redirection even when the IF
         # is false; it is empty then.
@@ -317,8 +353,9 @@ class Loads:
             return problems + ["%s: no measure of free memory, or no KEYS.MAC" % prefix]
         drop = (self.base[0] - after[0]) * 16
         resident = drop - len(mac)
-        message = "%s loaded from %s: %d bytes resident and the file's %d\n" % (
-            macro_count(mac), name, resident, len(mac))
+        message = loaded(name, mac, resident)
+        if replaced:
+            message = "keyplay: replaced the copy loaded from %s\n" % replaced + message
         got = read(self.out_dir, prefix + ".OUT")
         if got != console(message):
             problems.append("%s: load message %r, expected %r (measured)" % (prefix, got,
@@ -345,6 +382,12 @@ def macro_count(mac):
     return "1 macro" if n == 1 else "%d macros" % n
 
 
+def loaded(name, mac, resident):
+    """What a load and /S say of a copy of `mac` loaded from `name`."""
+    return ("keyplay: loaded %s: %s\n%d bytes resident and the file's %d bytes\n"
+            % (name, macro_count(mac), resident, len(mac)))
+
+
 def check(host_dir, out_dir, report, keyplay):
     loads = Loads(out_dir)
     size = os.path.getsize(keyplay)
@@ -354,7 +397,7 @@ def check(host_dir, out_dir, report, keyplay):
         case = "P%02d" % number
         mac = read(os.path.join(host_dir, "P", case), "KEYS.MAC")
         problems = expect_run(out_dir, case + "C", 0, "Processing complete!")
-        problems += loads.expect(case + "L", "KEYS.MAC", mac)
+        problems += loads.expect(case + "L", "C:\\P\\%s\\KEYS.MAC" % case, mac)
         problems += ["INT 16h 01h/00h: " + p for p in
                      expect_bios(read(out_dir, case + ".B"), stuffed, expected)]
         problems += ["INT 16h 11h/10h: " + p for p in
@@ -365,56 +408,85 @@ def check(host_dir, out_dir, report, keyplay):
         if read(out_dir, case + ".J") != b"\xff" * 5:
             problems.append("the resident copy keeps standard handles open: %r"
                             % read(out_dir, case + ".J"))
-        problems += expect_run(out_dir, case + "U", 0, "KEYPLAY unloaded\n")
+        problems += expect_run(out_dir, case + "U", 0, "keyplay: unloaded\n")
         problems += loads.expect_back(case + "U.MEM")
         report.check("play: " + name, problems)
 
-    usage = "usage: KEYPLAY [FILE]\n       KEYPLAY /U | /?\n"
-    hooked = ("keyplay: another program has taken the keyboard after KEYPLAY; "
-              "unload that program first\n")
+    usage = "usage: keyplay [FILE]\n       keyplay /S | /U | /?\n"
+    hooked = "keyplay: another program took the keyboard after keyplay; unload it first\n"
     report.check("/U with nothing loaded", expect_run(out_dir, "NONE", 1, "",
-                                                      "keyplay: KEYPLAY is not loaded\n"))
+                                                      "keyplay: not loaded\n"))
+    report.check("/S with nothing loaded: exit status 1",
+                 expect_run(out_dir, "STATN", 1, "keyplay: not loaded\n"))
     report.check("/? prints the help", expect_run(out_dir, "HELP", 0, usage + HELP))
     report.check("usage errors", expect_run(out_dir, "SWITCH", 2, "",
                                             "keyplay: unknown switch /X\n" + usage)
                  + expect_run(out_dir, "TWO", 2, "", "keyplay: more than one file: B.MAC\n" + usage)
-                 + expect_run(out_dir, "FILEU", 2, "", "keyplay: a file with /U: A.MAC\n" + usage))
+                 + expect_run(out_dir, "FILEU", 2, "",
+                              "keyplay: no file goes with /S or /U: A.MAC\n" + usage)
+                 + expect_run(out_dir, "SWITCHES", 2, "",
+                              "keyplay: more than one switch: /U\n" + usage))
     report.check("a missing file", expect_run(out_dir, "MISSING", 1, "",
                                               "keyplay: NONE.MAC: cannot be opened\n"))
-    damaged = "keyplay: BAD.MAC: offset 0: unknown key code 0x1234\n"
+    damaged = "keyplay: BAD.MAC: refused at offset 0; keydump BAD.MAC says why\n"
     report.check("a damaged file, nothing loaded", expect_run(out_dir, "DAMAGED0", 1, "", damaged))
+    for letter, device in DEVICES:
+        report.check("the device %s, nothing loaded: refused" % device,
+                     expect_device(out_dir, "DEV%s0" % letter, device))
 
     small = read(os.path.join(host_dir, "R", "SMALL"), "KEYS.MAC")
     bigger = read(os.path.join(host_dir, "R", "BIGGER"), "KEYS.MAC")
     problems = []
+    names = {id(small): "C:\\R\\SMALL\\KEYS.MAC", id(bigger): "C:\\R\\BIGGER\\KEYS.MAC"}
+    before = None
     for i, mac in enumerate([small, bigger, small, bigger, small]):
-        name = "\\R\\%s\\KEYS.MAC" % ("SMALL" if mac is small else "BIGGER")
-        problems += loads.expect("RL%d" % i, name, mac)
+        problems += loads.expect("RL%d" % i, names[id(mac)], mac, before)
+        before = names[id(mac)]
     report.check("reload with another file, back and forth: no memory lost", problems)
     report.check("a damaged file while loaded: refused, keys unchanged",
                  expect_run(out_dir, "DAMAGED", 1, "", damaged)
                  + expect_run(out_dir, "BARELF", 1, "",
-                              "keyplay: BARELF.MAC: offset 7: cannot be written as KEYS.TXT: "
-                              "entry 1 (F1), text line 1 holds a line feed without a carriage "
-                              "return before it\n")
+                              "keyplay: BARELF.MAC: refused at offset 7; keydump BARELF.MAC says "
+                              "why\n")
                  + (["free memory changed"] if memory(out_dir, "DAMAGED.MEM") !=
                     memory(out_dir, "RL4.MEM") else [])
                  + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
+    for letter, device in DEVICES:
+        report.check("the device %s while loaded: refused, keys unchanged" % device,
+                     expect_device(out_dir, "DEV%s1" % letter, device)
+                     + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
+    small_loaded = loaded("C:\\R\\SMALL\\KEYS.MAC", small,
+                          loads.sizes[-1] if loads.sizes else -1)
+    report.check("/S from another directory: the file in full, its macros, its bytes",
+                 expect_run(out_dir, "STATL", 0, small_loaded))
     report.check("another program hooked over the player: neither unload nor reload",
                  expect_run(out_dir, "HOOKU", 1, "", hooked)
                  + expect_run(out_dir, "HOOKL", 1, "", hooked)
+                 + expect_run(out_dir, "HOOKS", 0, small_loaded +
+                              "another program took the keyboard after keyplay\n")
                  + expect_bios(read(out_dir, "HOOKED.B"), [F1], typed(b"small\r\n")))
     report.check("unloaded once the other program is gone: keys and memory back",
-                 expect_run(out_dir, "AFTERU", 0, "KEYPLAY unloaded\n")
+                 expect_run(out_dir, "AFTERU", 0, "keyplay: unloaded\n")
                  + loads.expect_back("AFTER.MEM")
                  + expect_bios(read(out_dir, "AFTER.B"), [F1], [F1]))
     client = read(out_dir, "CLIENT.TXT")
     report.check("a child COMMAND.COM runs the command a macro types",
-                 loads.expect("CL", "\\R\\CLIENT\\KEYS.MAC",
+                 loads.expect("CL", "C:\\R\\CLIENT\\KEYS.MAC",
                               read(os.path.join(host_dir, "R", "CLIENT"), "KEYS.MAC"))
                  + ([] if client == b"ran\r\n" else ["CLIENT.TXT %r" % client])
                  + expect_bios(read(out_dir, "CLIENT.B"), [], typed(b"exit\r\n"))
-                 + expect_run(out_dir, "CLIENTU", 0, "KEYPLAY unloaded\n"))
+                 + expect_run(out_dir, "CLIENTU", 0, "keyplay: unloaded\n"))
+    con = "keyplay: CON: a device, not a file\n"
+    # The keys left for a read of CON are still there: nothing read them.
+    report.check("the device CON, nothing loaded: refused at once",
+                 expect_run(out_dir, "CON0", 1, "", con)
+                 + expect_bios(read(out_dir, "CON0.B"), [], CON_KEYS))
+    report.check("the device CON while loaded: refused at once, keys unchanged",
+                 loads.expect("CONL", "C:\\R\\SMALL\\KEYS.MAC", small)
+                 + expect_run(out_dir, "CON1", 1, "", "keyplay: con: a device, not a file\n")
+                 + expect_bios(read(out_dir, "CON1.B"), [], CON_KEYS)
+                 + expect_bios(read(out_dir, "CONL.B"), [F1], typed(b"small\r\n"))
+                 + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
     if loads.sizes:
         print("resident: %d to %d bytes besides KEYS.MAC (target %d)"
               % (min(loads.sizes), max(loads.sizes), TARGET_RESIDENT))

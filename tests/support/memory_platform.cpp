@@ -1,5 +1,6 @@
 #include "memory_platform.h"
 
+#include <algorithm>
 #include <csetjmp>
 
 #include "keycomp/definition_compiler.h"
@@ -25,16 +26,21 @@ void use_memory_platform(const memory_setup &s, memory_result &r)
     pending_output.clear();
 }
 
-memory_result run_compiler(const memory_setup &s)
+memory_result run_in_memory(const memory_setup &s, const std::function<int()> &program)
 {
     memory_result r;
     use_memory_platform(s, r);
     // platform_exit does not return: it comes back here.
     if (setjmp(run_ended) == 0) // NOLINT(cert-err52-cpp)
-        r.status = compile_keys();
+        r.status = program();
     r.input_open_at_end = input_open;
     r.output_open_at_end = output_open;
     return r;
+}
+
+memory_result run_compiler(const memory_setup &s)
+{
+    return run_in_memory(s, compile_keys);
 }
 
 unsigned char *platform_reserve_block(unsigned size)
@@ -45,10 +51,24 @@ unsigned char *platform_reserve_block(unsigned size)
     return block;
 }
 
-bool platform_open_input(const char * /*name*/)
+bool platform_open_input(const char *name)
 {
+    result->opened = name;
     input_open = setup->input_exists;
     return input_open;
+}
+
+bool platform_input_is_device()
+{
+    return setup->input_is_device;
+}
+
+void platform_full_name(const char *name, char *full, unsigned size)
+{
+    std::string whole = setup->directory + name;
+    whole.resize(std::min<size_t>(whole.size(), size - 1));
+    whole.copy(full, whole.size());
+    full[whole.size()] = '\0';
 }
 
 int platform_read_input(unsigned char *buffer, unsigned size)

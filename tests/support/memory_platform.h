@@ -4,11 +4,14 @@
 #ifndef KEYCOMP_MEMORY_PLATFORM_H
 #define KEYCOMP_MEMORY_PLATFORM_H
 
+#include <functional>
 #include <string>
 
 struct memory_setup {
     bool input_exists = true;
+    bool input_is_device = false;
     std::string input;      // the bytes of KEYS.TXT
+    std::string directory;  // what a name in full begins with
     unsigned read_size = 0; // most bytes one read gives; 0 for no limit
     long fail_read_at = -1; // the read that starts at this offset fails
     bool reserve_fails = false;
@@ -25,9 +28,14 @@ struct memory_result {
     std::string output;     // its bytes
     int writes = 0;         // write operations on KEYS.MAC
     int reads = 0;          // read operations on KEYS.TXT
+    std::string opened;     // the name of the input last opened
     bool input_open_at_end = false;
     bool output_open_at_end = false; // created, neither committed nor discarded
 };
+
+// Runs `program` over `setup` until it returns or ends the run with
+// platform_exit, and reports what it did.
+memory_result run_in_memory(const memory_setup &setup, const std::function<int()> &program);
 
 // Runs compile_keys over `setup` and reports what it did.
 memory_result run_compiler(const memory_setup &setup);
