@@ -38,6 +38,10 @@ REGISTERS = ["the high half of EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "
              "GS", "SS", "SP"]
 
 
+# The DOSes the table runs in.
+NAMES = {"dosbox": "DOSBox", "dosbox-x": "DOSBox-X"}
+
+
 def crlf(text):
     return text.replace("\n", "\r\n").encode("latin-1")
 
@@ -164,7 +168,7 @@ def write(path, data):
         f.write(data)
 
 
-def commands(host_dir):
+def commands(host_dir, dos="dosbox"):
     """Writes the cases' files under host_dir (drive C:) and a batch file of
     the commands that run them (DOSBox's own start-up commands have room for
     few); returns the command that calls it."""
@@ -345,7 +349,7 @@ def macro_count(mac):
     return "1 macro" if n == 1 else "%d macros" % n
 
 
-def check(host_dir, out_dir, report, keyplay):
+def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     loads = Loads(out_dir)
     size = os.path.getsize(keyplay)
     report.check("KEYPLAY.COM is %d bytes, at most %d" % (size, KEYPLAY_LIMIT),
