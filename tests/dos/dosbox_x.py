@@ -35,8 +35,8 @@ def missing():
 
 def run(drive, commands, seconds):
     """Runs the commands on drive C: (the host folder `drive`, its OUT folder
-    made if need be), then the one writing the marker; returns None once the
-    files are back in the folder, else what went wrong."""
+    made if need be, where the marker goes); returns None once the files are
+    back in the folder, else what went wrong."""
     os.makedirs(os.path.join(drive, "OUT"), exist_ok=True)
     pristine = drive.rstrip(os.sep) + ".before"
     shutil.rmtree(pristine, ignore_errors=True)
@@ -55,8 +55,7 @@ def tries(drive, pristine, commands, seconds):
             shutil.copytree(pristine, drive)
         try:
             done = subprocess.run(
-                ["node", RUNNER, drive, MARKER, str(seconds), *commands,
-                 "echo done>C:\\" + MARKER],
+                ["node", RUNNER, drive, MARKER, str(seconds), *commands],
                 stdin=subprocess.DEVNULL, capture_output=True, timeout=seconds + 30)
         except subprocess.TimeoutExpired:
             return "DOSBox-X's runner did not end within %d seconds" % (seconds + 30)

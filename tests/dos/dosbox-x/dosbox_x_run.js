@@ -202,7 +202,8 @@ async function main(argv) {
     const consoleLines = [];
     let consoleTail = "";
     const markerCommand = "echo done>C:\\" + marker.replace(/\//g, "\\");
-    const conf = configuration([...commands, markerCommand]);
+    // Echoed even after a batch file's ECHO OFF, so that the console shows it.
+    const conf = configuration([...commands, "echo on", markerCommand]);
     const bundle = zip([
         { name: ".jsdos/", data: Buffer.alloc(0) },
         { name: ".jsdos/dosbox.conf", data: Buffer.from(conf, "latin1") },
