@@ -170,7 +170,8 @@ BARE_LF_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"a\nb\r\n\x00"
 SMALL = crlf("F1\nsmall\n}\n")
 BIGGER = crlf("F1\nbigger\n}\nF2\n" + "x" * 60 + "\n}\n")
 CLIENT = crlf("F1\necho ran>C:\\OUT\\CLIENT.TXT\nexit\n}\n")
-# The same in one command line, for a shell that reads no more after one.
+# For a shell that reads nothing more once it has read a command line: the
+# macro types one, that of a batch file doing both.
 CLIENT_BATCH = crlf("echo ran>C:\\OUT\\CLIENT.TXT\nexit\n")
 CLIENTS = {"dosbox": CLIENT, "dosbox-x": crlf("F1\nC:\\R\\CLIENT\\RAN\n}\n")}
 CLIENT_LEFT = {"dosbox": b"exit\r\n", "dosbox-x": b""}
@@ -403,7 +404,7 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                             % read(out_dir, case + ".J"))
         problems += expect_run(out_dir, case + "U", 0, "KEYPLAY unloaded\n")
         problems += loads.expect_back(case + "U.MEM")
-        report.check("play: " + name, problems)
+        report.check("play: " + row(name, dos), problems)
 
     usage = "usage: KEYPLAY [FILE]\n       KEYPLAY /U | /?\n"
     hooked = ("keyplay: another program has taken the keyboard after KEYPLAY; "
