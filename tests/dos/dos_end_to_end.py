@@ -1,6 +1,6 @@
 """Runs every end-to-end case against KEYCOMP.COM in DOSBox.
 
-usage: dos_end_to_end.py KEYCOMP.COM RUNCASE.COM [KEYPLAY.COM KEYFEED.COM]
+usage: dos_end_to_end.py [--dos dosbox-x] KEYCOMP.COM RUNCASE.COM [KEYPLAY.COM KEYFEED.COM]
 
 The cases run on a FAT disk image, so that KEYS.MAC can carry the DOS
 read-only attribute; mtools fills the image before the run and reads it
@@ -10,6 +10,11 @@ C:\\OUT, a directory of the host. Console text is compared with CR LF line
 ends. With KEYPLAY.COM and KEYFEED.COM, the player's cases of
 keyplay_dos.py follow in the same start. Without DOSBox or mtools the test
 is skipped (exit status 77).
+
+With --dos dosbox-x the same runs in DOSBox-X (dosbox_x.py): C: is a copy of
+the host directory put in the emulator and read back after the run, the
+disk image among its files; without Node or the npm package the test is
+skipped too.
 """
 
 import os
@@ -21,12 +26,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
 
+import dosbox_x  # noqa: E402
 import end_to_end_cases as table  # noqa: E402
 import keyplay_dos  # noqa: E402
 from report import Report  # noqa: E402
 
 SKIPPED = 77
-TOOLS = ["dosbox", "mformat", "mcopy", "mmd", "mattrib", "mdir"]
+MTOOLS = ["mformat", "mcopy", "mmd", "mattrib", "mdir"]
 DOSBOX_TIMEOUT = 120  # seconds for the whole table; it takes a few
 
 # Cases only the DOS program has: memory as DOS gives it (RUNCASE.COM's
@@ -164,14 +170,51 @@ def configuration(host_dir, image, commands):
     return "\n".join(lines) + "\n"
 
 
+def run_dosbox(scratch, host_dir, image, commands):
+    """Runs the commands in DOSBox; None, or what went wrong."""
+    conf = os.path.join(scratch, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write(configuration(host_dir, image, commands))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
+    try:
+        done = subprocess.run(["dosbox", "-conf", conf], cwd=scratch, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=DOSBOX_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return "DOSBox did not exit within %d seconds" % DOSBOX_TIMEOUT
+    if done.returncode != 0:
+        return "DOSBox exited with status %d:\n%s" % (done.returncode,
+                                                     done.stderr.decode(errors="replace"))
+    return None
+
+
+def run_dosbox_x(host_dir, image, commands):
+    """Runs the commands in DOSBox-X from a batch file on C: (the image
+    there too); None, or what went wrong."""
+    lines = ["imgmount d %s -t floppy" % os.path.basename(image), "d:", *commands]
+    with open(os.path.join(host_dir, "ALL.BAT"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
+    return dosbox_x.run(host_dir, ["CALL C:\\ALL.BAT"], DOSBOX_TIMEOUT)
+
+
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    arguments = sys.argv[1:]
+    dos = "dosbox"
+    if arguments[:1] == ["--dos"]:
+        dos, arguments = arguments[1], arguments[2:]
+    if dos == "dosbox":
+        missing = [tool for tool in ["dosbox", *MTOOLS] if shutil.which(tool) is None]
+        why = "not installed: %s (apt-get install dosbox mtools)" % ", ".join(missing)
+    else:
+        missing = [tool for tool in MTOOLS if shutil.which(tool) is None]
+        why = "not installed: %s (apt-get install mtools)" % ", ".join(missing)
+        if not missing and dosbox_x.missing():
+            missing, why = ["DOSBox-X"], dosbox_x.missing()
     if missing:
-        print("SKIPPED: KEYCOMP.COM is not tested in DOSBox: not installed: %s "
-              "(apt-get install dosbox mtools)" % ", ".join(missing))
+        print("SKIPPED: KEYCOMP.COM is not tested in %s: %s" % (keyplay_dos.NAMES[dos], why))
         return SKIPPED
-    keycomp, runcase = (os.path.abspath(p) for p in sys.argv[1:3])
-    player = [os.path.abspath(p) for p in sys.argv[3:5]]
+    keycomp, runcase = (os.path.abspath(p) for p in arguments[0:2])
+    player = [os.path.abspath(p) for p in arguments[2:4]]
     cases = [(case, [], {}) for case in table.CASES] + DOS_CASES
 
     scratch = tempfile.mkdtemp(prefix="keycomp-dos-")
@@ -183,7 +226,8 @@ def main():
         shutil.copy(runcase, os.path.join(host_dir, "RUNCASE.COM"))
         for program in player:
             shutil.copy(program, os.path.join(host_dir, os.path.basename(program)))
-        image = os.path.join(scratch, "cases.img")
+        # DOSBox-X has only what is put in drive C:, the image too.
+        image = os.path.join(host_dir if dos == "dosbox-x" else scratch, "CASES.IMG")
         mtools(image, "mformat", "-C", "-f", "2880", "::")
         mtools(image, "mmd", "::K")
 
@@ -191,29 +235,20 @@ def main():
         for number, (case, flags, others) in enumerate(cases, 1):
             commands += set_up(image, scratch, number, case, flags, others)
         if player:
-            commands += keyplay_dos.commands(host_dir)
-        conf = os.path.join(scratch, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(configuration(host_dir, image, commands))
-
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
-        try:
-            done = subprocess.run(["dosbox", "-conf", conf], cwd=scratch, env=env,
-                                  stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=DOSBOX_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            print("FAIL DOSBox did not exit within %d seconds" % DOSBOX_TIMEOUT)
-            return 1
-        if done.returncode != 0:
-            print("FAIL DOSBox exited with status %d:\n%s" % (
-                done.returncode, done.stderr.decode(errors="replace")))
+            commands += keyplay_dos.commands(host_dir, dos)
+        if dos == "dosbox":
+            failure = run_dosbox(scratch, host_dir, image, commands)
+        else:
+            failure = run_dosbox_x(host_dir, image, commands)
+        if failure:
+            print("FAIL " + failure)
             return 1
 
         report = Report()
         for number, (case, _, others) in enumerate(cases, 1):
             report.check(case.name, check(image, scratch, out_dir, number, case, others))
         if player:
-            keyplay_dos.check(host_dir, out_dir, report, player[0])
+            keyplay_dos.check(host_dir, out_dir, report, player[0], dos)
         return report.finish()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

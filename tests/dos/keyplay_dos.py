@@ -38,6 +38,36 @@ REGISTERS = ["the high half of EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "
              "GS", "SS", "SP"]
 
 
+# The DOSes the table runs in: DOSBox, and DOSBox-X (dosbox_x.py).
+NAMES = {"dosbox": "DOSBox", "dosbox-x": "DOSBox-X"}
+
+# The rows that depend on a difference between the two DOSes: for each, by
+# DOS, what that DOS does where it differs. A row looks up its own values
+# with per_dos(); its name in the report carries the note.
+DIFFERENCES = {
+    "a child COMMAND.COM runs the command a macro types": {
+        "dosbox": "the child reads the macro's two command lines, then the keys typed after "
+                  "them are left",
+        "dosbox-x": "its shell drops what was typed ahead once it has read a command line, "
+                    "the rest of a macro too: the macro types one command, a batch file that "
+                    "writes the file and ends the child, and nothing typed is left",
+    },
+}
+
+
+def per_dos(dos, values):
+    """The value for this DOS: values[dos], else values["dosbox"]."""
+    return values.get(dos, values["dosbox"])
+
+
+def row(name, dos):
+    """A row's name in the report, with the note on what this DOS does if the
+    row depends on a difference."""
+    if name not in DIFFERENCES:
+        return name
+    return "%s (%s: %s)" % (name, NAMES[dos], DIFFERENCES[name][dos])
+
+
 def crlf(text):
     return text.replace("\n", "\r\n").encode("latin-1")
 
@@ -151,6 +181,11 @@ BARE_LF_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"a\nb\r\n\x00"
 SMALL = crlf("F1\nsmall\n}\n")
 BIGGER = crlf("F1\nbigger\n}\nF2\n" + "x" * 60 + "\n}\n")
 CLIENT = crlf("F1\necho ran>C:\\OUT\\CLIENT.TXT\nexit\n}\n")
+# For a shell that reads nothing more once it has read a command line: the
+# macro types one, that of a batch file doing both.
+CLIENT_BATCH = crlf("echo ran>C:\\OUT\\CLIENT.TXT\nexit\n")
+CLIENTS = {"dosbox": CLIENT, "dosbox-x": crlf("F1\nC:\\R\\CLIENT\\RAN\n}\n")}
+CLIENT_LEFT = {"dosbox": b"exit\r\n", "dosbox-x": b""}
 
 
 def run(prefix, arguments):
@@ -175,16 +210,16 @@ def write(path, data):
         f.write(data)
 
 
-def commands(host_dir):
+def commands(host_dir, dos="dosbox"):
     """Writes the cases' files under host_dir (drive C:) and a batch file of
     the commands that run them (DOSBox's own start-up commands have room for
     few); returns the command that calls it."""
     write(os.path.join(host_dir, "PLAYER.BAT"), "".join(
-        line + "\r\n" for line in case_commands(host_dir)).encode("latin-1"))
+        line + "\r\n" for line in case_commands(host_dir, dos)).encode("latin-1"))
     return ["CALL C:\\PLAYER.BAT"]
 
 
-def case_commands(host_dir):
+def case_commands(host_dir, dos):
     lines = ["c:", feed("M", "BASE.MEM")]
     for number, (name, keys_txt, stuffed, _) in enumerate(PLAY_CASES, 1):
         case = "P%02d" % number
@@ -195,7 +230,9 @@ def case_commands(host_dir):
                   feed("D", case + ".D", stuffed), feed("R", case + ".R", stuffed),
                   feed("J", case + ".J"),
                   run(case + "U", "/U"), feed("M", case + "U.MEM")]
-    for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER), ("CLIENT", CLIENT)):
+    write(os.path.join(host_dir, "R", "CLIENT", "RAN.BAT"), CLIENT_BATCH)
+    for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER),
+                           ("CLIENT", per_dos(dos, CLIENTS))):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
         lines += ["cd \\R\\%s" % name, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % name[:5]]
     write(os.path.join(host_dir, "R", "BAD.MAC"), BAD_MAC)
@@ -388,7 +425,7 @@ def loaded(name, mac, resident):
             % (name, macro_count(mac), resident, len(mac)))
 
 
-def check(host_dir, out_dir, report, keyplay):
+def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     loads = Loads(out_dir)
     size = os.path.getsize(keyplay)
     report.check("KEYPLAY.COM is %d bytes, at most %d" % (size, KEYPLAY_LIMIT),
@@ -410,7 +447,7 @@ def check(host_dir, out_dir, report, keyplay):
                             % read(out_dir, case + ".J"))
         problems += expect_run(out_dir, case + "U", 0, "keyplay: unloaded\n")
         problems += loads.expect_back(case + "U.MEM")
-        report.check("play: " + name, problems)
+        report.check("play: " + row(name, dos), problems)
 
     usage = "usage: keyplay [FILE]\n       keyplay /S | /U | /?\n"
     hooked = "keyplay: another program took the keyboard after keyplay; unload it first\n"
@@ -470,11 +507,11 @@ def check(host_dir, out_dir, report, keyplay):
                  + loads.expect_back("AFTER.MEM")
                  + expect_bios(read(out_dir, "AFTER.B"), [F1], [F1]))
     client = read(out_dir, "CLIENT.TXT")
-    report.check("a child COMMAND.COM runs the command a macro types",
+    report.check(row("a child COMMAND.COM runs the command a macro types", dos),
                  loads.expect("CL", "C:\\R\\CLIENT\\KEYS.MAC",
                               read(os.path.join(host_dir, "R", "CLIENT"), "KEYS.MAC"))
                  + ([] if client == b"ran\r\n" else ["CLIENT.TXT %r" % client])
-                 + expect_bios(read(out_dir, "CLIENT.B"), [], typed(b"exit\r\n"))
+                 + expect_bios(read(out_dir, "CLIENT.B"), [], typed(per_dos(dos, CLIENT_LEFT)))
                  + expect_run(out_dir, "CLIENTU", 0, "keyplay: unloaded\n"))
     con = "keyplay: CON: a device, not a file\n"
     # The keys left for a read of CON are still there: nothing read them.

@@ -14,6 +14,46 @@
 //       farther than 64 KB from the program's start.
 #include "dos/dos.h"
 
+// While the program runs, its exit (INT 21h 4Ch) first closes its standard
+// output and standard error through INT 21h 3Eh, as DOS would at the exit
+// anyway. DOSBox-X's WebAssembly build corrupts its own memory now and then
+// when an exit closes a file that the program inherited and wrote to (about
+// one exit in fifty; the emulator dies soon after), and not when the
+// program closed it before.
+asm(R"(
+    .text
+    .code16
+    .globl runcase_exit_hook, runcase_exit_hook_old
+runcase_exit_hook_old:
+    .long   0
+    # INT 21h handler. Takes and gives what INT 21h does; for AH=4Ch it
+    # closes handles 1 and 2 through the previous handler first, keeping
+    # AX and BX (the carry of the closes is not looked at), then goes on
+    # to the previous handler.
+runcase_exit_hook:
+    cmpb    $0x4C, %ah
+    jne     1f
+    pushw   %ax
+    pushw   %bx
+    movw    $1, %bx
+    movb    $0x3E, %ah
+    pushfw
+    lcall   *%cs:runcase_exit_hook_old
+    movw    $2, %bx
+    movb    $0x3E, %ah
+    pushfw
+    lcall   *%cs:runcase_exit_hook_old
+    popw    %bx
+    popw    %ax
+1:
+    ljmp    *%cs:runcase_exit_hook_old
+    .code16gcc
+)");
+
+extern "C" {
+extern unsigned char runcase_exit_hook[], runcase_exit_hook_old[];
+}
+
 namespace {
 
 // The memory the program under test gets with /M and /F, in paragraphs: a
@@ -23,6 +63,7 @@ constexpr uint16_t small_room = 2000;
 constexpr uint16_t too_small_room = 1000;
 constexpr uint16_t far_gap = 3000;
 constexpr uint16_t far_block = 1500;
+constexpr uint8_t dos_vector = 0x21;
 
 struct execute_block {
     uint16_t environment; // 0: a copy of this program's
@@ -171,7 +212,16 @@ int main()
     int32_t saved_err = dos_call(dos_duplicate, 2, 0, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(err), 2, nullptr);
+    uint16_t old_segment, old_offset;
+    dos_get_vector(dos_vector, &old_segment, &old_offset);
+    runcase_exit_hook_old[0] = static_cast<unsigned char>(old_offset);
+    runcase_exit_hook_old[1] = static_cast<unsigned char>(old_offset >> 8);
+    runcase_exit_hook_old[2] = static_cast<unsigned char>(old_segment);
+    runcase_exit_hook_old[3] = static_cast<unsigned char>(old_segment >> 8);
+    dos_set_vector(dos_vector, segment,
+                   static_cast<uint16_t>(reinterpret_cast<uintptr_t>(runcase_exit_hook)));
     bool started = execute();
+    dos_set_vector(dos_vector, old_segment, old_offset);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_err), 2, nullptr);
     if (!started)
