@@ -164,11 +164,18 @@ HELP = ("\n"
         "  /?  show this help\n")
 # Devices that open as files: reading them would never end (CON waits for
 # the keyboard, AUX for the serial line, CLOCK$ gives the time for ever) or
-# gives nothing (NUL). DOSBox's DOS has no CLOCK$: there it is a name of no
-# file, which does not open.
+# gives nothing (NUL). DOSBox's DOS has no CLOCK$, and DOSBox-X's (its WebAssembly
+# build, with no serial or parallel port) none of CLOCK$, AUX, PRN, LPT1 and COM1: there the name is one
+# of no file, which does not open.
 DEVICES = [("N", "NUL"), ("A", "AUX"), ("P", "PRN"), ("L", "LPT1"), ("C", "COM1"),
            ("K", "CLOCK$")]
-NO_SUCH_DEVICE = {"CLOCK$"}
+NO_SUCH_DEVICE = {"dosbox": {"CLOCK$"}, "dosbox-x": {"AUX", "PRN", "LPT1", "COM1", "CLOCK$"}}
+for _device in ("AUX", "PRN", "LPT1", "COM1", "CLOCK$"):
+    _absent = {dos: "no such device: the name opens no file" if _device in absent
+               else "the device opens, and is refused"
+               for dos, absent in NO_SUCH_DEVICE.items()}
+    DIFFERENCES["the device %s, nothing loaded: refused" % _device] = _absent
+    DIFFERENCES["the device %s while loaded: refused, keys unchanged" % _device] = _absent
 # Keys left in the BIOS buffer for a read of CON, so that a player that
 # reads it gets a line and an end of file instead of waiting: Ctrl-Z, Enter.
 CON_KEYS = [0x2C1A, 0x1C0D]
@@ -302,12 +309,12 @@ def expect_run(out_dir, prefix, status, stdout="", stderr=""):
     return problems
 
 
-def expect_device(out_dir, prefix, device):
+def expect_device(out_dir, prefix, device, dos):
     """A device refused at once, or in a DOS that has no such device, not
     opened."""
     refused = "keyplay: %s: a device, not a file\n" % device
     problems = expect_run(out_dir, prefix, 1, "", refused)
-    if problems and device in NO_SUCH_DEVICE:
+    if problems and device in per_dos(dos, NO_SUCH_DEVICE):
         absent = expect_run(out_dir, prefix, 1, "", "keyplay: %s: cannot be opened\n" % device)
         return absent and problems
     return problems
@@ -468,8 +475,8 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     damaged = "keyplay: BAD.MAC: refused at offset 0; keydump BAD.MAC says why\n"
     report.check("a damaged file, nothing loaded", expect_run(out_dir, "DAMAGED0", 1, "", damaged))
     for letter, device in DEVICES:
-        report.check("the device %s, nothing loaded: refused" % device,
-                     expect_device(out_dir, "DEV%s0" % letter, device))
+        report.check(row("the device %s, nothing loaded: refused" % device, dos),
+                     expect_device(out_dir, "DEV%s0" % letter, device, dos))
 
     small = read(os.path.join(host_dir, "R", "SMALL"), "KEYS.MAC")
     bigger = read(os.path.join(host_dir, "R", "BIGGER"), "KEYS.MAC")
@@ -489,8 +496,8 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                     memory(out_dir, "RL4.MEM") else [])
                  + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
     for letter, device in DEVICES:
-        report.check("the device %s while loaded: refused, keys unchanged" % device,
-                     expect_device(out_dir, "DEV%s1" % letter, device)
+        report.check(row("the device %s while loaded: refused, keys unchanged" % device, dos),
+                     expect_device(out_dir, "DEV%s1" % letter, device, dos)
                      + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
     small_loaded = loaded("C:\\R\\SMALL\\KEYS.MAC", small,
                           loads.sizes[-1] if loads.sizes else -1)
