@@ -164,9 +164,9 @@ HELP = ("\n"
         "  /?  show this help\n")
 # Devices that open as files: reading them would never end (CON waits for
 # the keyboard, AUX for the serial line, CLOCK$ gives the time for ever) or
-# gives nothing (NUL). DOSBox's DOS has no CLOCK$, and DOSBox-X's (its WebAssembly
-# build, with no serial or parallel port) none of CLOCK$, AUX, PRN, LPT1 and COM1: there the name is one
-# of no file, which does not open.
+# gives nothing (NUL). DOSBox's DOS has no CLOCK$, and DOSBox-X's (its
+# WebAssembly build, with no serial or parallel port) none of CLOCK$, AUX,
+# PRN, LPT1 and COM1: there the name is one of no file, which does not open.
 DEVICES = [("N", "NUL"), ("A", "AUX"), ("P", "PRN"), ("L", "LPT1"), ("C", "COM1"),
            ("K", "CLOCK$")]
 NO_SUCH_DEVICE = {"dosbox": {"CLOCK$"}, "dosbox-x": {"AUX", "PRN", "LPT1", "COM1", "CLOCK$"}}
