@@ -130,12 +130,12 @@ resident_again:
     /* The buffer has no room: the text itself. */
     call    resident_keystroke
     testb   $1, %bl
-    jnz     resident_key
+    jnz     9f
     cmpb    $0, (%si)
-    jne     9f
+    jne     8f
     xorw    %si, %si
-9:  movw    %si, resident_playing
-    jmp     resident_key
+8:  movw    %si, resident_playing
+9:  jmp     resident_key
 
     /* No macro plays: the BIOS's keystroke. */
 resident_bios:

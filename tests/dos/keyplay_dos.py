@@ -122,6 +122,14 @@ PLAY_CASES = [
     ("ctrl, alt and shift keys", crlf("ctrl a\n1\n}\nalt x\n2\n}\nshift F10\n3\n}\n"),
      [0x1E01, 0x2D00, 0x5D00], [0x0231, ENTER, 0x0332, ENTER, 0x0433, ENTER]),
     ("the largest text", b"F1\r\n" + LARGEST + b"}\r\n", [F1], typed(LARGEST)),
+    # The buffer holds 15 keystrokes; with 13 waiting behind the macro's
+    # key (and F11 after them for the DOS reads) there is little or no
+    # room for the macro's keystrokes there, which then come from the text.
+    ("a full buffer behind a macro: the macro, then every key", crlf("F1\ndir\n}\n"),
+     [F1] + [0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675, 0x1769, 0x186F, 0x1970,
+             0x1E61, 0x1F73, 0x2064],
+     [0x2064, 0x1769, 0x1372, ENTER, 0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675,
+      0x1769, 0x186F, 0x1970, 0x1E61, 0x1F73, 0x2064]),
     # Function 10h gives the gray keys' own codes: they are looked up as
     # function 00h gives them.
     ("gray Ins, gray Del, keypad Enter and keypad / play the macros of Ins, Del, Enter and /",
