@@ -54,6 +54,11 @@
 #define SIGNATURE_SIZE 8
 #define STACK_SIZE 192
 
+    /* For com.ld's check that the resident part runs where this code
+       addresses it. */
+    .globl  resident_layout_base
+    .set    resident_layout_base, RESIDENT_BASE
+
     .section .resident, "awx", @progbits
     .code16
     .globl resident_text_area, resident_scan_codes, resident_file_size
