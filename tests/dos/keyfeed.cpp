@@ -47,6 +47,9 @@
 //                            meanwhile reads with INT 16h 00h, each read
 //                            waiting in the BIOS, up to the second code
 //                            (FILE: the keystrokes read)
+//   KEYFEED /I FILE CODE...  one peek through INT 16h (01h), then reads the
+//                            BIOS buffer itself, head and tail at 0040:001A
+//                            (FILE: the peek's keystroke, then those read)
 // /PS and /KS stuff only the first code at once and the others one by one
 // at pseudo-random ticks while they read; they wait for a tick after every
 // 512 bytes, as a program that works between its reads.
@@ -526,6 +529,40 @@ void read_scheduled(bool kbhit, bool random)
         unschedule();
 }
 
+// The next keystroke of the BIOS buffer, taken from it as the BIOS would,
+// or -1 when it is empty.
+int32_t take_from_buffer()
+{
+    constexpr uint16_t head_field = 0x1A, tail_field = 0x1C, start_field = 0x80, end_field = 0x82;
+    int32_t key = -1;
+    asm volatile("cli" ::: "memory");
+    uint16_t head = dos_read_far(bios_data, head_field);
+    if (head != dos_read_far(bios_data, tail_field)) {
+        key = dos_read_far(bios_data, head);
+        head = static_cast<uint16_t>(head + 2);
+        if (head >= dos_read_far(bios_data, end_field))
+            head = dos_read_far(bios_data, start_field);
+        dos_write_far(bios_data, head_field, head);
+    }
+    asm volatile("sti" ::: "memory");
+    return key;
+}
+
+void read_buffer_itself()
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    bool waiting;
+    put_word(keyboard(0x0100, 0, &waiting));
+    uint16_t last = bios_ticks();
+    while (static_cast<uint16_t>(bios_ticks() - last) < idle_ticks) {
+        int32_t key = take_from_buffer();
+        if (key >= 0) {
+            put_word(static_cast<uint16_t>(key));
+            last = bios_ticks();
+        }
+    }
+}
+
 void read_line()
 {
     put_word(static_cast<uint16_t>(stuff(false)));
@@ -699,6 +736,8 @@ int main()
         read_scheduled(mode == 'K', spread);
     else if (mode == 'L')
         read_line();
+    else if (mode == 'I')
+        read_buffer_itself();
     else if (mode == 'C')
         flush_mid_macro();
     else if (mode == 'W')

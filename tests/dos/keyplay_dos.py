@@ -140,7 +140,7 @@ PLAY_CASES = [
 DIR_W = crlf("F1\ndir /w\n}\n")
 STUFFED = [0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265, 0x2166, 0x2267, 0x2368]
 # (name, KEYS.TXT, KEYFEED mode, codes, what the reads give: bytes, or
-# keystrokes for /B, /E and /W). Programs that read the keyboard through DOS as real
+# keystrokes for /B, /E, /I and /W). Programs that read the keyboard through DOS as real
 # programs do; DOSBox's DOS answers 06h's test, 0Bh and 0Ch from the BIOS
 # buffer itself, not through INT 16h.
 CONSOLE_CASES = [
@@ -154,6 +154,10 @@ CONSOLE_CASES = [
      None),
     ("a 16 KiB macro through 0Bh and 07h, keys stuffed at random ticks: the macro whole, "
      "then every key", b"F1\r\n" + LARGEST + b"}\r\n", "KS", [F1] + STUFFED, None),
+    # A program that reads the buffer itself gets the rest of a macro begun
+    # by a peek, one keystroke a tick.
+    ("a program that reads the BIOS buffer itself gets the rest of a macro that has begun",
+     DIR_W, "I", [F1], [0x2064] + typed(b"dir /w\r\n")),
     # Keys without a macro come back as the BIOS gives them: function 00h
     # the old codes, 10h the gray keys' own.
     ("gray keys without a macro through 01h and 00h", DIR_W, "B",
@@ -505,6 +509,8 @@ def check_console(host_dir, out_dir, report, loads, hooked):
         if mode in ("B", "E"):
             problems += expect_bios(got, codes, expected)
             want = got
+        elif mode == "I":
+            want = struct.pack("<%dH" % (len(expected) + 1), 1, *expected)
         elif mode == "W":
             want = struct.pack("<%dH" % (len(expected) + 1), 0, *expected)
             problems += expect_run(out_dir, case + "H", 1, "", hooked)
