@@ -147,8 +147,8 @@ CONSOLE_CASES = [
     ("INT 21h 06h polling gets the whole macro", DIR_W, "P", [F1], b"dir /w\r"),
     ("INT 21h 0Bh, then 07h, gets the whole macro", DIR_W, "K", [F1], b"dir /w\r"),
     ("INT 21h 0Ah reads the line a macro types", DIR_W, "L", [F1], b"\x06dir /w"),
-    ("INT 21h 0Ch discards the rest of a macro along with what waits", DIR_W, "C", [F1],
-     b"diq"),
+    ("INT 21h 0Ch discards the rest of a macro along with what waits", DIR_W, "C",
+     [F1, 0x2D78], b"diq"),
     ("a 16 KiB macro through 06h polling, keys stuffed at random ticks: the macro whole, "
      "then every key", b"F1\r\n" + LARGEST + b"}\r\n", "PS", [F1] + STUFFED,
      None),
