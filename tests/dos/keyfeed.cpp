@@ -6,7 +6,8 @@
 //                            nothing, two peeks (01h) and a read (00h)
 //   KEYFEED /E FILE CODE...  the same with functions 11h and 10h
 //   KEYFEED /D FILE CODE...  the codes and F11 after them; then reads of
-//                            DOS (INT 21h function 08h) up to F11's 00 85
+//                            DOS (INT 21h function 08h) up to F11's 00 85;
+//                            /D1 and /D7 read with functions 01h and 07h
 //   KEYFEED /R FILE CODE...  the codes into the buffer; then, until a peek
 //                            finds nothing, a call of function 02h, a peek
 //                            (01h) and a read (00h), each with every
@@ -353,12 +354,12 @@ void read_probed()
     }
 }
 
-void read_dos()
+void read_dos(uint16_t function)
 {
     put_word(static_cast<uint16_t>(stuff(true)));
     bool extended = false;
     for (unsigned n = 0; n < most_reads; n++) {
-        uint16_t ax = 0x0800;
+        uint16_t ax = function;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
         unsigned char byte = static_cast<unsigned char>(ax);
         if (extended && byte == (f11 >> 8))
@@ -691,6 +692,7 @@ int main()
     const char *p = next_word(reinterpret_cast<const char *>(0x81), word, sizeof word);
     char mode = word[1];
     bool spread = word[2] == 'S';
+    char word1 = word[2];
     if (mode == 'H')
         hook();
     if (mode == 'X')
@@ -721,7 +723,7 @@ int main()
     else if (mode == 'E')
         read_bios(0x1100, 0x1000);
     else if (mode == 'D')
-        read_dos();
+        read_dos(word1 == '1' ? 0x0100 : word1 == '7' ? 0x0700 : 0x0800);
     else if (mode == 'R')
         read_probed();
     else if (mode == 'M')

@@ -146,6 +146,8 @@ STUFFED = [0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265, 0x2166, 0x2267, 0x2368]
 CONSOLE_CASES = [
     ("INT 21h 06h polling gets the whole macro", DIR_W, "P", [F1], b"dir /w\r"),
     ("INT 21h 0Bh, then 07h, gets the whole macro", DIR_W, "K", [F1], b"dir /w\r"),
+    ("INT 21h 01h gets the whole macro", DIR_W, "D1", [F1], b"dir /w\r"),
+    ("INT 21h 07h gets the whole macro", DIR_W, "D7", [F1], b"dir /w\r"),
     ("INT 21h 0Ah reads the line a macro types", DIR_W, "L", [F1], b"\x06dir /w"),
     ("INT 21h 0Ch discards the rest of a macro along with what waits", DIR_W, "C",
      [F1, 0x2D78], b"diq"),
