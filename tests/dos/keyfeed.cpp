@@ -31,7 +31,8 @@
 //   KEYFEED /Z FILE          frees the memory of /G, from the segment in FILE
 //   KEYFEED /N FILE          the largest free block in conventional memory,
 //                            as /M, then the largest in upper memory (0 when
-//                            there is none), then the INT 16h vector
+//                            there is none), the INT 16h vector, the
+//                            allocation strategy and the upper memory link
 //
 // The modes that read as programs do, each until three timer ticks pass
 // with nothing read (and every key of the schedule stuffed), the bytes
@@ -682,6 +683,8 @@ void measure_upper()
     put_word(largest_upper());
     put_word(offset);
     put_word(segment);
+    put_word(static_cast<uint16_t>(dos_call(0x5800, 0, 0, nullptr)));
+    put_word(static_cast<uint16_t>(dos_call(0x5802, 0, 0, nullptr)));
 }
 
 } // namespace

@@ -536,9 +536,9 @@ def check_console(host_dir, out_dir, report, loads, hooked):
 
 def upper(out_dir, name):
     """KEYFEED /N: free conventional memory, the largest upper memory block,
-    the INT 16h vector."""
+    the INT 16h vector, the allocation strategy and the upper memory link."""
     data = read(out_dir, name)
-    return None if data is None or len(data) != 8 else words(data)
+    return None if data is None or len(data) != 12 else words(data)
 
 
 def check_upper(out_dir, report, hooked):
@@ -561,6 +561,9 @@ def check_upper(out_dir, report, hooked):
         if after[3] < 0xA000:
             problems.append("%s: INT 16h at %04X:%04X, not in upper memory"
                             % (name, after[3], after[2]))
+        if after[4:] != before[4:]:
+            problems.append("%s: allocation strategy and link %s, before %s: not put back"
+                            % (name, after[4:], before[4:]))
         if b"loaded from" not in (read(out_dir, out) or b""):
             problems.append("%s: %r" % (out, read(out_dir, out)))
         return problems
