@@ -12,10 +12,10 @@
    keyboard buffer (0040:001A), ahead of whatever the user typed or a
    program stuffed, which the BIOS adds at the tail: so a program, or a
    DOS, that looks at the buffer itself (INT 21h 06h, 0Bh) sees it too.
-   `pending' counts the entries at the head that are the player's (0 or 1);
-   every entry (INT 16h, the timer tick of INT 1Ch) first accounts for the
-   head's moves since the last look (resident_sync): entries taken from the
-   head, up to `pending', were the player's. A read or peek of INT 16h
+   `pending' says whether the entry at the head is the player's; every
+   entry (INT 16h, the timer tick of INT 1Ch) first accounts for what was
+   taken since the last look (resident_sync): when the head has moved, the
+   first entry taken was the player's pending one. A read or peek of INT 16h
    while one is pending is served by the player itself, so the BIOS never
    sees a macro's keystroke and no keystroke of a text is looked up again
    (macros do not nest). When the buffer has fewer than two places free,
@@ -76,9 +76,9 @@ resident_playing:
 resident_last_head:
     .word   0               /* the buffer's head at the last look */
 resident_pending:
-    .byte   0               /* entries at the head that are the player's */
+    .byte   0               /* 1: the entry at the head is the player's */
 resident_taken:
-    .byte   0               /* counts those that someone else took */
+    .byte   0               /* counts the player's entries taken */
 resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
     .byte   0
@@ -404,7 +404,9 @@ resident_stack_top:
 /* Where a byte of the resident part lies in the loader's image. */
 #define IN_IMAGE(place) (resident_image + ((place) - resident_first))
 
-/* The handler of a vector, from the image or to it. */
+/* launch_keep_vector: the handler of a vector into its slot in the image.
+   Clobbers AX, BX, ES. launch_restore_vector: the vector set again to the
+   handler in its slot of the copy at ES. Clobbers AX, DX. */
     .macro  launch_keep_vector vector, slot
     movw    $(DOS_GET_VECTOR << 8 | \vector), %ax
     int     $DOS
