@@ -13,6 +13,15 @@ load and unload. The lifecycle cases load, reload and unload in a row,
 with the refusals in between, and a child COMMAND.COM types a command from
 a macro.
 
+The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
+07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
+directly, a read waiting in the BIOS while a resident timer program peeks,
+keys stuffed at random ticks while a 16 KiB macro plays). The upper memory
+cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true),
+reload, unload, and find a copy in upper memory hooked over, with free
+conventional memory, the largest upper memory block, the allocation
+strategy and the link state measured around them.
+
 The keystrokes a case expects are written out where the text is short;
 typed() derives them from the key name table's codes for long texts.
 """
