@@ -396,10 +396,7 @@ resident_stack_top:
    their result in EAX, keep EBX, ESI, EDI, EBP, the segment registers and
    the direction flag clear, and return with a 32-bit return address. */
     .section .launch, "ax", @progbits
-    .globl dos_launch_resident
-    /* platform/resident.h's find_resident() and unload_resident(), by the
-       names C++ gives them. */
-    .globl _Z13find_residentv, _Z15unload_residentv
+    .globl dos_launch_resident, dos_find_resident, dos_unload_resident
 
 /* Where a byte of the resident part lies in the loader's image. */
 #define IN_IMAGE(place) (resident_image + ((place) - resident_first))
@@ -431,7 +428,7 @@ launch_copy_at:
     repe cmpsb
     ret
 
-/* find_resident: gives EAX resident_none (0), resident_loaded (1: the
+/* dos_find_resident: gives EAX resident_none (0), resident_loaded (1: the
    keyboard, tick and DOS vectors lead to the copy) or resident_hooked_over
    (2: a copy is in memory, but a vector leads elsewhere); resident_found
    the copy's segment. The memory chain is walked with the upper memory
@@ -447,8 +444,7 @@ launch_copy_at:
     jne     2f
     .endm
 
-find_resident:
-_Z13find_residentv:
+dos_find_resident:
     pushw   %es
     pushw   %si
     pushw   %di
@@ -526,12 +522,11 @@ _Z13find_residentv:
     movzwl  %ax, %eax
     retl
 
-/* unload_resident: the vectors of the copy that find_resident found are
+/* dos_unload_resident: the vectors of the copy that find_resident found are
    again those before it; its signature goes, so that the freed memory is
    not taken for a copy, and its block is freed. Keeps the segment in
    resident_unloaded_from, so that a new copy goes where it was. */
-unload_resident:
-_Z15unload_residentv:
+dos_unload_resident:
     pushw   %es
     movw    resident_found, %ax
     movw    %ax, resident_unloaded_from

@@ -20,11 +20,15 @@ static_assert(DOS_KEEP << 8 == dos_keep && DOS_SET_VECTOR << 8 == dos_set_vector
                   DOS_ALLOCATE << 8 == dos_allocate && DOS_FREE << 8 == dos_free &&
                   DOS_EXIT << 8 == dos_exit && DOS_LIST_OF_LISTS << 8 == dos_list_of_lists,
               "resident.S calls the DOS functions of dos.h");
+static_assert(resident_none == 0 && resident_loaded == 1 && resident_hooked_over == 2,
+              "dos_find_resident gives the states as numbers");
 
 extern "C" {
 extern unsigned char resident_start[], resident_end[], resident_image[];
 extern unsigned char resident_text_area[], resident_scan_codes[], resident_file_size[];
 extern uint16_t resident_found;
+uint32_t dos_find_resident();
+void dos_unload_resident();
 [[noreturn]] void dos_launch_resident(uint16_t file, uint16_t kept, uint16_t paragraphs);
 }
 
@@ -63,6 +67,16 @@ uint16_t paragraphs_for(uint16_t kept)
 }
 
 } // namespace
+
+resident_state find_resident()
+{
+    return static_cast<resident_state>(dos_find_resident());
+}
+
+void unload_resident()
+{
+    dos_unload_resident();
+}
 
 void describe_resident(resident_description *description)
 {
