@@ -47,4 +47,7 @@ SECTIONS
 
 ASSERT(resident_size == 0 || resident_end <= ADDR(.launch),
        "the resident part, moved down, would cover the code that moves it")
+/* resident.S says where its code expects to run (resident_layout.h). */
+PROVIDE(resident_layout_base = RESIDENT_BASE);
+ASSERT(resident_start == resident_layout_base, "RESIDENT_BASE differs from resident_layout.h's")
 ASSERT(dos_stack_top <= 0x10000, "the program does not fit in one 64 KB segment")

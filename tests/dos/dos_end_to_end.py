@@ -156,6 +156,7 @@ def configuration(host_dir, image, commands):
     lines = [
         "[sdl]", "fullscreen=false", "output=surface",
         "[dosbox]", "machine=svga_s3", "memsize=16",
+        "[dos]", "umb=true",
         "[cpu]", "core=auto", "cputype=auto", "cycles=max",
         "[mixer]", "nosound=true",
         "[speaker]", "pcspeaker=false", "tandy=off",

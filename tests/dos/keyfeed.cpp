@@ -6,7 +6,8 @@
 //                            nothing, two peeks (01h) and a read (00h)
 //   KEYFEED /E FILE CODE...  the same with functions 11h and 10h
 //   KEYFEED /D FILE CODE...  the codes and F11 after them; then reads of
-//                            DOS (INT 21h function 08h) up to F11's 00 85
+//                            DOS (INT 21h function 08h) up to F11's 00 85;
+//                            /D1 and /D7 read with functions 01h and 07h
 //   KEYFEED /R FILE CODE...  the codes into the buffer; then, until a peek
 //                            finds nothing, a call of function 02h, a peek
 //                            (01h) and a read (00h), each with every
@@ -21,6 +22,39 @@
 //   KEYFEED /H               hooks INT 16h with a handler that passes every
 //                            call on, and stays resident
 //   KEYFEED /X               unhooks that handler and frees its memory
+//   KEYFEED /T               hooks the timer tick (INT 1Ch) with a handler
+//                            that peeks at the keyboard (INT 16h 01h) on
+//                            every tick, and stays resident
+//   KEYFEED /Y               unhooks that handler and frees its memory
+//   KEYFEED /G FILE          stays resident with all the memory DOS gave it:
+//                            FILE gets its segment
+//   KEYFEED /Z FILE          frees the memory of /G, from the segment in FILE
+//   KEYFEED /N FILE          the largest free block in conventional memory,
+//                            as /M, then the largest in upper memory (0 when
+//                            there is none), the INT 16h vector, the
+//                            allocation strategy and the upper memory link
+//
+// The modes that read as programs do, each until three timer ticks pass
+// with nothing read (and every key of the schedule stuffed), the bytes
+// read in FILE after the count of codes the buffer took:
+//   KEYFEED /P FILE CODE...  polls with INT 21h function 06h, DL=FFh
+//   KEYFEED /K FILE CODE...  asks function 0Bh whether a key waits, then
+//                            reads it with 07h
+//   KEYFEED /L FILE CODE...  reads a line with function 0Ah (FILE: its
+//                            length, then its bytes)
+//   KEYFEED /C FILE CODE...  reads two bytes with 07h, flushes with 0Ch
+//                            (AL=0), stuffs q (1071h), then polls as /P
+//   KEYFEED /W FILE CODE...  stuffs nothing at once: the first code five
+//                            ticks on, the second thirty ticks after it;
+//                            meanwhile reads with INT 16h 00h, each read
+//                            waiting in the BIOS, up to the second code
+//                            (FILE: the keystrokes read)
+//   KEYFEED /I FILE CODE...  one peek through INT 16h (01h), then reads the
+//                            BIOS buffer itself, head and tail at 0040:001A
+//                            (FILE: the peek's keystroke, then those read)
+// /PS and /KS stuff only the first code at once and the others one by one
+// at pseudo-random ticks while they read; they wait for a tick after every
+// 512 bytes, as a program that works between its reads.
 //
 // FILE gets 16-bit words: the number of codes the buffer took, then what
 // was read (with /D, the bytes read instead). With /R, each call gives two
@@ -122,7 +156,56 @@ keyfeed_probe:
     popal
     retl
 
+    # The timer tick of /W, /PS, /KS: the next code of keyfeed_schedule
+    # goes into the buffer once keyfeed_ticks reaches its time.
+    .globl keyfeed_tick, keyfeed_tick_old, keyfeed_ticks, keyfeed_schedule_next
+    .globl keyfeed_schedule_count, keyfeed_schedule_codes, keyfeed_schedule_times
+keyfeed_tick_old:
+    .long   0
+keyfeed_ticks:
+    .word   0
+keyfeed_schedule_next:
+    .word   0
+keyfeed_schedule_count:
+    .word   0
+keyfeed_tick:
+    pushw   %ax
+    pushw   %cx
+    pushw   %si
+    incw    %cs:keyfeed_ticks
+    movw    %cs:keyfeed_schedule_next, %si
+    cmpw    %cs:keyfeed_schedule_count, %si
+    jae     1f
+    shlw    %si
+    movw    %cs:keyfeed_ticks, %ax
+    cmpw    %cs:keyfeed_schedule_times(%si), %ax
+    jb      1f
+    movw    %cs:keyfeed_schedule_codes(%si), %cx
+    movw    $0x0500, %ax
+    int     $0x16
+    incw    %cs:keyfeed_schedule_next
+1:  popw    %si
+    popw    %cx
+    popw    %ax
+    ljmp    *%cs:keyfeed_tick_old
+
+    # The resident peeker of /T.
+    .globl keyfeed_peeker, keyfeed_peeker_old
+keyfeed_peeker_old:
+    .long   0
+keyfeed_peeker:
+    pushw   %ax
+    movb    $0x01, %ah
+    int     $0x16
+    popw    %ax
+    ljmp    *%cs:keyfeed_peeker_old
+
     .bss
+    .globl keyfeed_schedule_codes, keyfeed_schedule_times
+keyfeed_schedule_codes:
+    .space  64
+keyfeed_schedule_times:
+    .space  64
     .globl keyfeed_probe_stack
 keyfeed_probe_stack:
     .space  64
@@ -133,6 +216,9 @@ keyfeed_probe_stack:
 extern "C" {
 extern unsigned char keyfeed_hook[], keyfeed_hook_old[];
 extern unsigned char keyfeed_probe_stack[];
+extern unsigned char keyfeed_tick[], keyfeed_tick_old[], keyfeed_peeker[], keyfeed_peeker_old[];
+extern volatile uint16_t keyfeed_ticks, keyfeed_schedule_next, keyfeed_schedule_count;
+extern uint16_t keyfeed_schedule_codes[32], keyfeed_schedule_times[32];
 extern uint16_t keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed;
 }
 
@@ -269,12 +355,12 @@ void read_probed()
     }
 }
 
-void read_dos()
+void read_dos(uint16_t function)
 {
     put_word(static_cast<uint16_t>(stuff(true)));
     bool extended = false;
     for (unsigned n = 0; n < most_reads; n++) {
-        uint16_t ax = 0x0800;
+        uint16_t ax = function;
         asm volatile("int $0x21" : "+a"(ax) : : "memory");
         unsigned char byte = static_cast<unsigned char>(ax);
         if (extended && byte == (f11 >> 8))
@@ -336,6 +422,271 @@ int unhook()
     return 0;
 }
 
+constexpr uint8_t timer_tick_vector = 0x1C;
+constexpr uint16_t bios_data = 0x40;
+constexpr uint16_t tick_count = 0x6C;
+constexpr unsigned idle_ticks = 3;
+
+uint16_t bios_ticks()
+{
+    return dos_read_far(bios_data, tick_count);
+}
+
+void keep_vector(uint8_t vector, unsigned char *old)
+{
+    uint16_t segment, offset;
+    dos_get_vector(vector, &segment, &offset);
+    old[0] = static_cast<unsigned char>(offset);
+    old[1] = static_cast<unsigned char>(offset >> 8);
+    old[2] = static_cast<unsigned char>(segment);
+    old[3] = static_cast<unsigned char>(segment >> 8);
+}
+
+void restore_vector(uint8_t vector, const unsigned char *old)
+{
+    dos_set_vector(vector, static_cast<uint16_t>(old[2] | old[3] << 8),
+                   static_cast<uint16_t>(old[0] | old[1] << 8));
+}
+
+// The codes from `first` on go into the buffer on the timer's ticks.
+void schedule(unsigned first, bool random)
+{
+    uint16_t at = 0;
+    uint16_t seed = 12345;
+    for (unsigned i = first; i < code_count; i++) {
+        seed = static_cast<uint16_t>(seed * 25173U + 13849U);
+        at = static_cast<uint16_t>(at + (random ? 1 + (seed >> 14) : i == first ? 5 : 30));
+        keyfeed_schedule_codes[i - first] = codes[i];
+        keyfeed_schedule_times[i - first] = at;
+    }
+    keyfeed_schedule_count = static_cast<uint16_t>(code_count - first);
+    keep_vector(timer_tick_vector, keyfeed_tick_old);
+    dos_set_vector(timer_tick_vector, dos_program_segment(), offset_of(keyfeed_tick));
+}
+
+void unschedule()
+{
+    restore_vector(timer_tick_vector, keyfeed_tick_old);
+}
+
+// DOS function AH with AL and DL: AX on return; *zero the flags' ZF.
+uint16_t dos_console(uint16_t ax, uint8_t dl, bool *zero)
+{
+    bool z;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccz"(z) : "d"(static_cast<uint16_t>(dl)) : "memory");
+    *zero = z;
+    return ax;
+}
+
+// One byte by polling (06h, DL=FF), or by 0Bh then 07h; -1 when nothing
+// waits.
+int console_byte(bool kbhit)
+{
+    bool zero;
+    if (kbhit) {
+        if ((dos_console(0x0B00, 0, &zero) & 0xFF) == 0)
+            return -1;
+        return dos_console(0x0700, 0, &zero) & 0xFF;
+    }
+    uint16_t ax = dos_console(0x0600, 0xFF, &zero);
+    return zero ? -1 : ax & 0xFF;
+}
+
+// Reads until idle_ticks pass with nothing read and nothing left to stuff.
+void read_console(bool kbhit)
+{
+    uint16_t last = bios_ticks();
+    uint16_t stuffed = keyfeed_schedule_next;
+    unsigned read_count = 0;
+    for (;;) {
+        int byte = console_byte(kbhit);
+        if (byte >= 0 || stuffed != keyfeed_schedule_next) {
+            if (byte >= 0)
+                put_byte(static_cast<unsigned char>(byte));
+            if (byte >= 0 && keyfeed_schedule_count != 0 && ++read_count % 512 == 0)
+                for (uint16_t now = bios_ticks(); bios_ticks() == now;) {
+                }
+            stuffed = keyfeed_schedule_next;
+            last = bios_ticks();
+        } else if (stuffed >= keyfeed_schedule_count &&
+                   static_cast<uint16_t>(bios_ticks() - last) >= idle_ticks) {
+            return;
+        }
+    }
+}
+
+void read_scheduled(bool kbhit, bool random)
+{
+    if (random) {
+        unsigned all = code_count;
+        code_count = 1;
+        put_word(static_cast<uint16_t>(stuff(false)));
+        code_count = all;
+        schedule(1, true);
+    } else {
+        put_word(static_cast<uint16_t>(stuff(false)));
+    }
+    read_console(kbhit);
+    if (random)
+        unschedule();
+}
+
+// The next keystroke of the BIOS buffer, taken from it as the BIOS would,
+// or -1 when it is empty.
+int32_t take_from_buffer()
+{
+    constexpr uint16_t head_field = 0x1A, tail_field = 0x1C, start_field = 0x80, end_field = 0x82;
+    int32_t key = -1;
+    asm volatile("cli" ::: "memory");
+    uint16_t head = dos_read_far(bios_data, head_field);
+    if (head != dos_read_far(bios_data, tail_field)) {
+        key = dos_read_far(bios_data, head);
+        head = static_cast<uint16_t>(head + 2);
+        if (head >= dos_read_far(bios_data, end_field))
+            head = dos_read_far(bios_data, start_field);
+        dos_write_far(bios_data, head_field, head);
+    }
+    asm volatile("sti" ::: "memory");
+    return key;
+}
+
+void read_buffer_itself()
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    bool waiting;
+    put_word(keyboard(0x0100, 0, &waiting));
+    uint16_t last = bios_ticks();
+    while (static_cast<uint16_t>(bios_ticks() - last) < idle_ticks) {
+        int32_t key = take_from_buffer();
+        if (key >= 0) {
+            put_word(static_cast<uint16_t>(key));
+            last = bios_ticks();
+        }
+    }
+}
+
+void read_line()
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    static unsigned char line[130];
+    line[0] = 128;
+    uint16_t ax = 0x0A00;
+    asm volatile("int $0x21" : "+a"(ax) : "d"(line) : "memory");
+    put_byte(line[1]);
+    for (unsigned i = 0; i < line[1]; i++)
+        put_byte(line[2 + i]);
+}
+
+void flush_mid_macro()
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    bool zero;
+    for (int i = 0; i < 2; i++)
+        put_byte(static_cast<unsigned char>(dos_console(0x0700, 0, &zero)));
+    dos_console(0x0C00, 0, &zero);
+    keyboard(0x0500, 0x1071, &zero);
+    read_console(false);
+}
+
+// Reads that wait in the BIOS while the codes come on the timer's ticks.
+void read_waiting()
+{
+    put_word(0);
+    schedule(0, false);
+    uint16_t last = code_count > 1 ? codes[1] : 0;
+    for (unsigned n = 0; n < 200; n++) {
+        bool waiting;
+        uint16_t key = keyboard(0x0000, 0, &waiting);
+        put_word(key);
+        if (key == last)
+            break;
+    }
+    unschedule();
+}
+
+[[noreturn]] void stay(uint8_t vector, unsigned char *old, const unsigned char *handler)
+{
+    keep_vector(vector, old);
+    dos_set_vector(vector, dos_program_segment(), offset_of(handler));
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
+    __builtin_unreachable();
+}
+
+int unstay(uint8_t vector, const unsigned char *old, const unsigned char *handler)
+{
+    uint16_t segment, offset;
+    dos_get_vector(vector, &segment, &offset);
+    if (offset != offset_of(handler))
+        return 3;
+    uint16_t at = offset_of(old);
+    dos_set_vector(vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
+                   dos_read_far(segment, at));
+    dos_free_block(dos_read_far(segment, environment_field));
+    dos_free_block(segment);
+    return 0;
+}
+
+// The largest block of upper memory, the link state and the strategy
+// put back after.
+uint16_t largest_upper()
+{
+    int32_t link = dos_call(0x5802, 0, 0, nullptr);
+    int32_t strategy = dos_call(0x5800, 0, 0, nullptr);
+    if (link < 0 || strategy < 0)
+        return 0;
+    dos_call(0x5803, 1, 0, nullptr);
+    dos_call(0x5801, 0x40, 0, nullptr);
+    uint16_t ax = dos_allocate;
+    uint16_t bx = 0xFFFF;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "memory");
+    if (!failed) {
+        dos_free_block(ax);
+        bx = 0xFFFF;
+    }
+    dos_call(0x5801, static_cast<uint16_t>(strategy), 0, nullptr);
+    dos_call(0x5803, static_cast<uint16_t>(link & 0xFF), 0, nullptr);
+    return bx;
+}
+
+[[noreturn]] void fill()
+{
+    uint16_t own = dos_program_segment();
+    put_word(own);
+    flush();
+    dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
+    uint16_t size = static_cast<uint16_t>(dos_read_far(own, 2) - own);
+    asm volatile("int $0x21" : : "a"(dos_keep), "d"(size) : "memory");
+    __builtin_unreachable();
+}
+
+int unfill(const char *file)
+{
+    int32_t handle = dos_call(dos_open_read, 0, 0, file);
+    uint16_t segment = 0;
+    if (handle < 0 || dos_call(dos_read, static_cast<uint16_t>(handle), 2, &segment) != 2)
+        return 2;
+    dos_call(dos_close, static_cast<uint16_t>(handle), 0, nullptr);
+    dos_free_block(dos_read_far(segment, environment_field));
+    dos_free_block(segment);
+    return 0;
+}
+
+void measure_upper()
+{
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    dos_call(dos_resize, own, 0, nullptr);
+    uint16_t segment, offset;
+    dos_get_vector(dos_keyboard_vector, &segment, &offset);
+    put_word(dos_largest_free());
+    put_word(largest_upper());
+    put_word(offset);
+    put_word(segment);
+    put_word(static_cast<uint16_t>(dos_call(0x5800, 0, 0, nullptr)));
+    put_word(static_cast<uint16_t>(dos_call(0x5802, 0, 0, nullptr)));
+}
+
 } // namespace
 
 int main()
@@ -343,12 +694,20 @@ int main()
     char word[16];
     const char *p = next_word(reinterpret_cast<const char *>(0x81), word, sizeof word);
     char mode = word[1];
+    bool spread = word[2] == 'S';
+    char word1 = word[2];
     if (mode == 'H')
         hook();
     if (mode == 'X')
         return unhook();
+    if (mode == 'T')
+        stay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
+    if (mode == 'Y')
+        return unstay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
     if (mode != 'S')
         p = next_word(p, name, sizeof name);
+    if (mode == 'Z')
+        return unfill(name);
     for (;;) {
         p = next_word(p, word, sizeof word);
         if (word[0] == '\0' || code_count == sizeof codes / sizeof codes[0])
@@ -367,13 +726,27 @@ int main()
     else if (mode == 'E')
         read_bios(0x1100, 0x1000);
     else if (mode == 'D')
-        read_dos();
+        read_dos(word1 == '1' ? 0x0100 : word1 == '7' ? 0x0700 : 0x0800);
     else if (mode == 'R')
         read_probed();
     else if (mode == 'M')
         measure();
     else if (mode == 'J')
         handles();
+    else if (mode == 'N')
+        measure_upper();
+    else if (mode == 'G')
+        fill();
+    else if (mode == 'P' || mode == 'K')
+        read_scheduled(mode == 'K', spread);
+    else if (mode == 'L')
+        read_line();
+    else if (mode == 'I')
+        read_buffer_itself();
+    else if (mode == 'C')
+        flush_mid_macro();
+    else if (mode == 'W')
+        read_waiting();
     flush();
     dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
     return 0;

@@ -13,6 +13,15 @@ load and unload. The lifecycle cases load, reload and unload in a row,
 with the refusals in between, and a child COMMAND.COM types a command from
 a macro.
 
+The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
+07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
+directly, a read waiting in the BIOS while a resident timer program peeks,
+keys stuffed at random ticks while a 16 KiB macro plays). The upper memory
+cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true),
+reload, unload, and find a copy in upper memory hooked over, with free
+conventional memory, the largest upper memory block, the allocation
+strategy and the link state measured around them.
+
 The keystrokes a case expects are written out where the text is short;
 typed() derives them from the key name table's codes for long texts.
 """
@@ -152,6 +161,53 @@ PLAY_CASES = [
     ("ctrl, alt and shift keys", crlf("ctrl a\n1\n}\nalt x\n2\n}\nshift F10\n3\n}\n"),
      [0x1E01, 0x2D00, 0x5D00], [0x0231, ENTER, 0x0332, ENTER, 0x0433, ENTER]),
     ("the largest text", b"F1\r\n" + LARGEST + b"}\r\n", [F1], typed(LARGEST)),
+    # The buffer holds 15 keystrokes; with 13 waiting behind the macro's
+    # key (and F11 after them for the DOS reads) there is little or no
+    # room for the macro's keystrokes there, which then come from the text.
+    ("a full buffer behind a macro: the macro, then every key", crlf("F1\ndir\n}\n"),
+     [F1] + [0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675, 0x1769, 0x186F, 0x1970,
+             0x1E61, 0x1F73, 0x2064],
+     [0x2064, 0x1769, 0x1372, ENTER, 0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675,
+      0x1769, 0x186F, 0x1970, 0x1E61, 0x1F73, 0x2064]),
+    # Function 10h gives the gray keys' own codes: they are looked up as
+    # function 00h gives them.
+    ("gray Ins, gray Del, keypad Enter and keypad / play the macros of Ins, Del, Enter and /",
+     crlf("Ins\ni\n}\nDel\nd\n}\nEnter\ne\n}\n/\ns\n}\n"), [0x52E0, 0x53E0, 0xE00D, 0xE02F],
+     [0x1769, ENTER, 0x2064, ENTER, 0x1265, ENTER, 0x1F73, ENTER]),
+]
+
+DIR_W = crlf("F1\ndir /w\n}\n")
+STUFFED = [0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265, 0x2166, 0x2267, 0x2368]
+# (name, KEYS.TXT, KEYFEED mode, codes, what the reads give: bytes, or
+# keystrokes for /B, /E, /I and /W). Programs that read the keyboard through DOS as real
+# programs do; DOSBox's DOS answers 06h's test, 0Bh and 0Ch from the BIOS
+# buffer itself, not through INT 16h.
+CONSOLE_CASES = [
+    ("INT 21h 06h polling gets the whole macro", DIR_W, "P", [F1], b"dir /w\r"),
+    ("INT 21h 0Bh, then 07h, gets the whole macro", DIR_W, "K", [F1], b"dir /w\r"),
+    ("INT 21h 01h gets the whole macro", DIR_W, "D1", [F1], b"dir /w\r"),
+    ("INT 21h 07h gets the whole macro", DIR_W, "D7", [F1], b"dir /w\r"),
+    ("INT 21h 0Ah reads the line a macro types", DIR_W, "L", [F1], b"\x06dir /w"),
+    ("INT 21h 0Ch discards the rest of a macro along with what waits", DIR_W, "C",
+     [F1, 0x2D78], b"diq"),
+    ("a 16 KiB macro through 06h polling, keys stuffed at random ticks: the macro whole, "
+     "then every key", b"F1\r\n" + LARGEST + b"}\r\n", "PS", [F1] + STUFFED,
+     None),
+    ("a 16 KiB macro through 0Bh and 07h, keys stuffed at random ticks: the macro whole, "
+     "then every key", b"F1\r\n" + LARGEST + b"}\r\n", "KS", [F1] + STUFFED, None),
+    # A program that reads the buffer itself gets the rest of a macro begun
+    # by a peek, one keystroke a tick.
+    ("a program that reads the BIOS buffer itself gets the rest of a macro that has begun",
+     DIR_W, "I", [F1], [0x2064] + typed(b"dir /w\r\n")),
+    # Keys without a macro come back as the BIOS gives them: function 00h
+    # the old codes, 10h the gray keys' own.
+    ("gray keys without a macro through 01h and 00h", DIR_W, "B",
+     [0x52E0, 0x53E0, 0xE00D, 0xE02F], [0x5200, 0x5300, 0x1C0D, 0x352F]),
+    ("gray keys without a macro through 11h and 10h", DIR_W, "E",
+     [0x52E0, 0x53E0, 0xE00D, 0xE02F], [0x52E0, 0x53E0, 0xE00D, 0xE02F]),
+    ("a read waiting in the BIOS while a timer program peeks: the macro, then the key "
+     "typed after", crlf("F1\ndir\n}\n"), "W", [F1, 0x1E61], [0x2064, 0x1769, 0x1372, ENTER,
+                                                             0x1E61]),
 ]
 
 HELP = ("\n"
@@ -238,6 +294,19 @@ def case_commands(host_dir, dos):
                   feed("J", case + ".J"),
                   run(case + "U", "/U"), feed("M", case + "U.MEM")]
     write(os.path.join(host_dir, "R", "CLIENT", "RAN.BAT"), CLIENT_BATCH)
+    for number, (name, keys_txt, mode, codes, _) in enumerate(CONSOLE_CASES, 1):
+        case = "Q%02d" % number
+        write(os.path.join(host_dir, "Q", case, "KEYS.TXT"), keys_txt)
+        lines += ["cd \\Q\\%s" % case, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % case]
+        lines += load(case + "L")
+        if mode == "W":
+            # The timer program hooks the tick after the player: the
+            # player cannot be unloaded until it is gone.
+            lines += ["C:\\KEYFEED.COM /T", feed(mode, case + ".K", codes),
+                      run(case + "H", "/U"), "C:\\KEYFEED.COM /Y"]
+        else:
+            lines.append(feed(mode, case + ".K", codes))
+        lines += [run(case + "U", "/U"), feed("M", case + "U.MEM")]
     for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER),
                            ("CLIENT", per_dos(dos, CLIENTS))):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
@@ -268,6 +337,25 @@ def case_commands(host_dir, dos):
     lines += load("CL", "\\R\\CLIENT\\KEYS.MAC")
     lines += ["C:\\KEYFEED.COM /S %04X 1265 2D78 1769 1474 1C0D" % F1, "COMMAND",
               feed("B", "CLIENT.B"), run("CLIENTU", "/U")]
+    # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
+    # command line; a high copy hooked over, found with the upper memory
+    # not linked; unloads.
+    lines += ["cd \\R", feed("N", "LH0.MEM"),
+              "LH C:\\KEYPLAY.COM %s>C:\\OUT\\LH1.OUT" % small, feed("N", "LH1.MEM"),
+              feed("B", "LH1.B", [F1]),
+              "C:\\KEYPLAY.COM %s>C:\\OUT\\LH2.OUT" % bigger, feed("N", "LH2.MEM"),
+              feed("B", "LH2.B", [F1]),
+              "C:\\KEYFEED.COM /H", run("LHHU", "/U"), run("LHHL", small), "C:\\KEYFEED.COM /X",
+              run("LHU", "/U"), feed("N", "LH3.MEM"),
+              "LOADHIGH C:\\KEYPLAY.COM %s>C:\\OUT\\LH4.OUT" % small, feed("N", "LH4.MEM"),
+              run("LHU2", "/U"), feed("N", "LH5.MEM")]
+    # A copy that DOS itself put in upper memory, conventional memory being
+    # full, then hooked over.
+    lines += [feed("N", "UF0.MEM"), feed("G", "FILL.SEG"),
+              "LH C:\\KEYPLAY.COM %s>C:\\OUT\\UF1.OUT" % small,
+              "LH C:\\KEYFEED.COM /Z C:\\OUT\\FILL.SEG", feed("N", "UF1.MEM"),
+              "C:\\KEYFEED.COM /H", run("UFHU", "/U"), run("UFHL", small), "C:\\KEYFEED.COM /X",
+              run("UFU", "/U"), feed("N", "UF2.MEM")]
     # CON last: a player that reads it waits for the keyboard, and should the
     # keys left for it not end the read, the run ends at its time limit.
     lines += ["C:\\KEYFEED.COM /S %s" % " ".join("%04X" % c for c in CON_KEYS),
@@ -531,6 +619,104 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_bios(read(out_dir, "CON1.B"), [], CON_KEYS)
                  + expect_bios(read(out_dir, "CONL.B"), [F1], typed(b"small\r\n"))
                  + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
+    check_console(host_dir, out_dir, report, loads, hooked)
+    check_upper(out_dir, report, hooked)
     if loads.sizes:
         print("resident: %d to %d bytes besides KEYS.MAC (target %d)"
               % (min(loads.sizes), max(loads.sizes), TARGET_RESIDENT))
+
+
+def check_console(host_dir, out_dir, report, loads, hooked):
+    for number, (name, _, mode, codes, expected) in enumerate(CONSOLE_CASES, 1):
+        case = "Q%02d" % number
+        mac = read(os.path.join(host_dir, "Q", case), "KEYS.MAC")
+        problems = expect_run(out_dir, case + "C", 0, "Processing complete!")
+        problems += loads.expect(case + "L", "C:\\Q\\%s\\KEYS.MAC" % case, mac)
+        got = read(out_dir, case + ".K")
+        if mode in ("B", "E"):
+            problems += expect_bios(got, codes, expected)
+            want = got
+        elif mode == "I":
+            want = struct.pack("<%dH" % (len(expected) + 1), 1, *expected)
+        elif mode == "W":
+            want = struct.pack("<%dH" % (len(expected) + 1), 0, *expected)
+            problems += expect_run(out_dir, case + "H", 1, "", hooked)
+        else:
+            if expected is None:
+                expected = dos_bytes(typed(LARGEST) + STUFFED)
+            want = struct.pack("<H", 1 if mode.endswith("S") else len(codes)) + expected
+        if got != want:
+            problems.append("read %s, expected %s" % (
+                (got or b"")[:48].hex(" "), want[:48].hex(" ")))
+            if got and want and len(got) > 48:
+                at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                          min(len(got), len(want)))
+                problems.append("%d bytes, expected %d; first difference at %d: %s, expected %s"
+                                % (len(got), len(want), at, got[at:at + 16].hex(" "),
+                                   want[at:at + 16].hex(" ")))
+        problems += expect_run(out_dir, case + "U", 0, "keyplay: unloaded\n")
+        problems += loads.expect_back(case + "U.MEM")
+        report.check("console: " + name, problems)
+
+
+def upper(out_dir, name):
+    """KEYFEED /N: free conventional memory, the largest upper memory block,
+    the INT 16h vector, the allocation strategy and the upper memory link."""
+    data = read(out_dir, name)
+    return None if data is None or len(data) != 12 else words(data)
+
+
+def check_upper(out_dir, report, hooked):
+    before = upper(out_dir, "LH0.MEM")
+    if before is None or before[1] == 0:
+        report.check("upper memory: DOSBox gives some", ["LH0.MEM: %r" % before])
+        return
+
+    def loaded_high(name, out):
+        after = upper(out_dir, name)
+        problems = []
+        if after is None:
+            return ["%s: no measure" % name]
+        if after[0] != before[0]:
+            problems.append("%s: free conventional memory %d paragraphs, before %d"
+                            % (name, after[0], before[0]))
+        if after[1] >= before[1]:
+            problems.append("%s: the largest upper memory block %d paragraphs, before %d"
+                            % (name, after[1], before[1]))
+        if after[3] < 0xA000:
+            problems.append("%s: INT 16h at %04X:%04X, not in upper memory"
+                            % (name, after[3], after[2]))
+        if after[4:] != before[4:]:
+            problems.append("%s: allocation strategy and link %s, before %s: not put back"
+                            % (name, after[4:], before[4:]))
+        if not (read(out_dir, out) or b"").startswith(b"keyplay: loaded "):
+            problems.append("%s: %r" % (out, read(out_dir, out)))
+        return problems
+
+    def back(name):
+        after = upper(out_dir, name)
+        return [] if after == before else ["%s: %s, before the load %s" % (name, after, before)]
+
+    report.check("LH KEYPLAY: the copy in upper memory, free conventional memory unchanged",
+                 loaded_high("LH1.MEM", "LH1.OUT")
+                 + expect_bios(read(out_dir, "LH1.B"), [F1], typed(b"small\r\n")))
+    report.check("a reload of a copy in upper memory keeps it there",
+                 loaded_high("LH2.MEM", "LH2.OUT")
+                 + expect_bios(read(out_dir, "LH2.B"), [F1], typed(b"bigger\r\n")))
+    report.check("a copy in upper memory hooked over, the upper memory not linked: "
+                 "neither unload nor reload",
+                 expect_run(out_dir, "LHHU", 1, "", hooked)
+                 + expect_run(out_dir, "LHHL", 1, "", hooked))
+    filled = upper(out_dir, "UF1.MEM")
+    report.check("a copy that DOS put in upper memory, hooked over: neither unload nor reload; "
+                 "then unloaded",
+                 (["UF1.MEM: %s, not a copy in upper memory" % filled]
+                  if filled is None or filled[3] < 0xA000 else [])
+                 + expect_run(out_dir, "UFHU", 1, "", hooked)
+                 + expect_run(out_dir, "UFHL", 1, "", hooked)
+                 + expect_run(out_dir, "UFU", 0, "keyplay: unloaded\n") + back("UF2.MEM"))
+    report.check("/U gives the upper memory back",
+                 expect_run(out_dir, "LHU", 0, "keyplay: unloaded\n") + back("LH3.MEM"))
+    report.check("LOADHIGH KEYPLAY, then /U",
+                 loaded_high("LH4.MEM", "LH4.OUT")
+                 + expect_run(out_dir, "LHU2", 0, "keyplay: unloaded\n") + back("LH5.MEM"))

@@ -1,0 +1,690 @@
+/* The resident player on MS-DOS, and the loader's part that puts it in
+   memory, finds it again and takes it out.
+
+   What stays is one memory block: the first 0x60 bytes of the program
+   segment prefix, then the resident part (.resident, see com.ld), then the
+   KEYS.MAC file as it was read, then the name it was loaded from, ended by
+   a NUL. The handlers address all of it from their own code segment.
+
+   How a macro plays. A defined key, read or peeked at through INT 16h
+   (functions 00h, 01h, 10h, 11h), is swallowed and its text starts. While
+   it plays, the text's next keystroke waits at the HEAD of the BIOS
+   keyboard buffer (0040:001A), ahead of whatever the user typed or a
+   program stuffed, which the BIOS adds at the tail: so a program, or a
+   DOS, that looks at the buffer itself (INT 21h 06h, 0Bh) sees it too.
+   `pending' says whether the entry at the head is the player's; every
+   entry (INT 16h, the timer tick of INT 1Ch) first accounts for what was
+   taken since the last look (resident_sync): when the head has moved, the
+   first entry taken was the player's pending one. A read or peek of INT 16h
+   while one is pending is served by the player itself, so the BIOS never
+   sees a macro's keystroke and no keystroke of a text is looked up again
+   (macros do not nest). When the buffer has fewer than two places free,
+   nothing is put there and INT 16h is served from the text itself; the
+   buffer is then not empty, so "a key waits" still holds. INT 21h 0Ch
+   (flush, then read) ends the macro that plays; DOS flushes what of it
+   waits in the buffer.
+
+   CR LF is one Enter (0x1C0D); any other byte B is the keystroke with B as
+   its character code and the scan code the loader put at B in the scan
+   code table (0 from 0x80 up). A keystroke is looked up as functions 00h
+   and 01h report it: character E0h with a scan code is taken as 00h, scan
+   code E0h (keypad Enter and keypad /) as 1Ch and 35h. A key without a
+   macro goes back as the BIOS gave it.
+
+   The handlers are 8086 code: no 32-bit register, no operand-size or
+   address-size prefix (the build checks). The INT 16h handler keeps every
+   register but AX (and the flags' ZF for a peek), calls no DOS function,
+   runs with interrupts disabled except while the handler before it runs,
+   and on a stack of its own, which it leaves as it is when it is entered
+   again from an interrupt while that handler runs. */
+#include "resident_layout.h"
+
+#define BIOS_DATA 0x40
+#define BUFFER_HEAD 0x1A
+#define BUFFER_TAIL 0x1C
+#define BUFFER_START 0x80
+#define BUFFER_END 0x82
+#define ZERO_FLAG 0x40
+#define FRAME_FLAGS 8
+#define KEYBOARD 0x16
+#define TICK 0x1C
+#define DOS 0x21
+#define UPPER_MEMORY 0xA000
+#define HIGH_ONLY_FIRST_FIT 0x40
+#define SIGNATURE_SIZE 8
+#define STACK_SIZE 192
+
+    /* For com.ld's check that the resident part runs where this code
+       addresses it. */
+    .globl  resident_layout_base
+    .set    resident_layout_base, RESIDENT_BASE
+
+    .section .resident, "awx", @progbits
+    .code16
+    .globl resident_text_area, resident_scan_codes, resident_file_size
+    .globl resident_handler16, resident_code_start, resident_code_end
+    .globl resident_launch_low, resident_launch_low_end
+resident_first:
+resident_old16:
+    .long   0               /* the handlers before these */
+resident_old1c:
+    .long   0
+resident_old21:
+    .long   0
+resident_playing:
+    .word   0               /* the text's next byte not yet delivered; 0: none */
+resident_last_head:
+    .word   0               /* the buffer's head at the last look */
+resident_pending:
+    .byte   0               /* 1: the entry at the head is the player's */
+resident_taken:
+    .byte   0               /* counts the player's entries taken */
+resident_busy:
+    .byte   0xff            /* 0 while the handler runs, more when it is nested */
+    .byte   0
+resident_text_area:
+    .word   0               /* where the texts begin */
+resident_file_size:
+    .word   0               /* the bytes of KEYS.MAC; its name follows them */
+resident_saved_sp:
+    .word   0
+resident_saved_ss:
+    .word   0
+    /* Beside the handler, so that a copy is known from its vector alone. */
+resident_signature:
+    .ascii  "KEYPLAY"
+    .byte   2
+resident_signature_end:
+
+resident_code_start:
+/* INT 16h. Takes AH the function: 00h and 10h read a keystroke, 01h and
+   11h peek at it (ZF set: nothing waits); the others go to the handler
+   before. Gives AX the keystroke. Clobbers nothing else. */
+resident_handler16:
+    testb   $0xee, %ah
+    jz      1f
+    ljmp    *%cs:resident_old16
+1:  pushw   %bp
+    pushw   %es
+    movw    %sp, %bp
+    pushw   %ss
+    popw    %es             /* ES:BP: the caller's frame */
+    cli
+    incb    %cs:resident_busy
+    jnz     2f
+    movw    %ss, %cs:resident_saved_ss
+    movw    %sp, %cs:resident_saved_sp
+    pushw   %cs
+    popw    %ss
+    movw    $resident_stack_top, %sp
+2:  cld
+    pushw   %ds
+    pushw   %si
+    pushw   %bx
+    pushw   %cs
+    popw    %ds
+    movb    %ah, %bl        /* BL: the function, to the end */
+resident_again:
+    cli
+    call    resident_sync
+    cmpb    $0, resident_pending
+    jne     resident_from_buffer
+    movw    resident_playing, %si
+    testw   %si, %si
+    jz      resident_bios
+    /* The buffer has no room: the text itself. */
+    call    resident_keystroke
+    testb   $1, %bl
+    jnz     9f
+    cmpb    $0, (%si)
+    jne     8f
+    xorw    %si, %si
+8:  movw    %si, resident_playing
+9:  jmp     resident_key
+
+    /* No macro plays: the BIOS's keystroke. */
+resident_bios:
+    movb    resident_taken, %bh
+    movb    %bl, %ah
+    sti
+    pushfw
+    lcallw  *resident_old16
+    cli
+    jnz     3f
+    testb   $1, %bl
+    jnz     resident_nothing
+3:  call    resident_sync
+    testb   $1, %bl
+    jz      4f
+    /* A peek: a macro begun meanwhile (from an interrupt) comes first. */
+    call    resident_macro_on
+    jnz     resident_again
+    jmp     5f
+    /* A read: the keystroke was the player's when the BIOS took one of
+       its entries; one typed before a macro begun meanwhile comes as it
+       is. */
+4:  cmpb    %bh, resident_taken
+    jne     resident_key
+    call    resident_macro_on
+    jnz     resident_key
+5:  call    resident_lookup
+    jc      resident_key
+    /* A defined key: swallowed (a peek takes it first), its text starts. */
+    testb   $1, %bl
+    jz      6f
+    movb    %bl, %ah
+    decb    %ah
+    sti
+    pushfw
+    lcallw  *resident_old16
+    cli
+6:  cmpb    $0, (%si)
+    je      resident_again  /* an empty text: the key typed nothing */
+    movw    %si, resident_playing
+    jmp     resident_again
+
+    /* The player's entry at the head: a read takes it. */
+resident_from_buffer:
+    pushw   %es
+    movw    $BIOS_DATA, %ax
+    movw    %ax, %es
+    movw    %es:BUFFER_HEAD, %si
+    movw    %es:(%si), %ax
+    testb   $1, %bl
+    jnz     8f
+    incw    %si
+    incw    %si
+    cmpw    %es:BUFFER_END, %si
+    jb      7f
+    movw    %es:BUFFER_START, %si
+7:  movw    %si, %es:BUFFER_HEAD
+    call    resident_sync   /* accounted for, the next in its place */
+8:  popw    %es
+
+resident_key:
+    testb   $1, %bl
+    jz      resident_done
+    andb    $~ZERO_FLAG, %es:FRAME_FLAGS(%bp)
+    jmp     resident_done
+resident_nothing:
+    orb     $ZERO_FLAG, %es:FRAME_FLAGS(%bp)
+resident_done:
+    popw    %bx
+    popw    %si
+    popw    %ds
+    cli
+    decb    %cs:resident_busy
+    jns     10f
+    movw    %cs:resident_saved_ss, %ss
+    movw    %cs:resident_saved_sp, %sp
+10: popw    %es
+    popw    %bp
+    iret
+
+/* With interrupts disabled: accounts for the entries taken from the head
+   of the BIOS buffer since the last look (when the head moved, the
+   player's pending one, if any, was the first taken: `pending' goes to 0,
+   `taken' counts it); then, when none of the player's is at the head, a
+   text plays and the buffer has two places free, puts the text's next
+   keystroke at the head. Takes DS = CS. Clobbers SI. */
+resident_sync:
+    pushw   %es
+    pushw   %bx
+    pushw   %ax
+    movw    $BIOS_DATA, %ax
+    movw    %ax, %es
+    movw    %es:BUFFER_HEAD, %bx
+    cmpw    %bx, resident_last_head
+    je      1f
+    movb    $0, %al         /* the head moved: the first taken was the */
+    xchgb   %al, resident_pending   /* player's, if one was pending */
+    addb    %al, resident_taken
+    movw    %bx, resident_last_head
+1:    cmpb    $0, resident_pending
+    jne     4f
+    movw    resident_playing, %si
+    testw   %si, %si
+    jz      4f
+    call    resident_back
+    cmpw    %es:BUFFER_TAIL, %bx
+    je      4f              /* full */
+    pushw   %bx
+    call    resident_back
+    cmpw    %es:BUFFER_TAIL, %bx
+    popw    %bx
+    je      4f              /* its last place is the user's */
+    call    resident_keystroke
+    movw    %ax, %es:(%bx)
+    movw    %bx, %es:BUFFER_HEAD
+    movw    %bx, resident_last_head
+    incb    resident_pending
+    cmpb    $0, (%si)
+    jne     3f
+    xorw    %si, %si
+3:  movw    %si, resident_playing
+4:  popw    %ax
+    popw    %bx
+    popw    %es
+    ret
+
+/* Gives ZF clear when a macro plays: a keystroke of the player's waits at
+   the head of the buffer, or its text has more. Takes DS = CS. */
+resident_macro_on:
+    cmpb    $0, resident_pending
+    jne     1f
+    cmpw    $0, resident_playing
+1:  ret
+
+/* Takes BX an entry of the BIOS buffer, ES its segment. Gives BX the entry
+   before it, round the ring. Clobbers nothing else. */
+resident_back:
+    cmpw    %es:BUFFER_START, %bx
+    ja      1f
+    movw    %es:BUFFER_END, %bx
+1:  decw    %bx
+    decw    %bx
+    ret
+
+/* Takes AX a keystroke, DS = CS. Gives carry clear and SI at its text when
+   an entry has its key, as functions 00h and 01h report it; carry set when
+   none has. Clobbers nothing else. */
+resident_lookup:
+    pushw   %ax
+    cmpb    $0xe0, %al
+    jne     1f
+    testb   %ah, %ah
+    jz      1f
+    movb    $0, %al         /* a gray key of function 10h */
+1:  cmpb    $0xe0, %ah
+    jne     2f
+    movb    $0x1c, %ah      /* keypad Enter, or keypad / */
+    cmpb    $0x2f, %al
+    jne     2f
+    movb    $0x35, %ah
+2:  movw    $resident_end, %si
+3:  cmpw    $0, (%si)
+    je      4f
+    cmpw    %ax, (%si)
+    je      5f
+    addw    $MACRO_ENTRY_SIZE, %si
+    jmp     3b
+4:  popw    %ax
+    stc
+    ret
+5:  movw    MACRO_ENTRY_TEXT(%si), %si
+    addw    resident_text_area, %si     /* inside the segment: no carry */
+    popw    %ax
+    ret
+
+/* Takes SI at a byte of a text, DS = CS. Gives AX the keystroke that types
+   it, SI past it. Clobbers nothing else. */
+resident_keystroke:
+    lodsb
+    cmpb    $0x0d, %al
+    jne     1f
+    cmpb    $0x0a, (%si)
+    jne     1f
+    incw    %si             /* CR LF is one Enter */
+1:  movb    $0, %ah
+    cmpb    $0x80, %al
+    jae     2f
+    pushw   %bx
+    movw    %ax, %bx
+    movb    resident_scan_codes(%bx), %ah
+    popw    %bx
+2:  ret
+
+/* INT 1Ch, the timer's tick: the buffer brought up to date, for programs
+   that read it themselves; then the handler before. Clobbers nothing. */
+resident_handler1c:
+    pushfw
+    cli
+    pushw   %si
+    pushw   %ds
+    pushw   %cs
+    popw    %ds
+    call    resident_sync
+    popw    %ds
+    popw    %si
+    popfw
+    ljmp    *%cs:resident_old1c
+
+/* INT 21h: function 0Ch (flush, then read) ends the macro that plays
+   first; all go to the handler before. Clobbers nothing. */
+resident_handler21:
+    cmpb    $DOS_FLUSH_AND_READ, %ah
+    jne     1f
+    movw    $0, %cs:resident_playing
+1:  ljmp    *%cs:resident_old21
+resident_code_end:
+
+resident_scan_codes:
+    .space  SCAN_CODE_COUNT
+
+/* Points the vectors at the handlers. Takes DS the resident copy's
+   segment. Clobbers AX, DX. */
+    .macro set_vectors
+    movw    $(DOS_SET_VECTOR << 8 | KEYBOARD), %ax
+    movw    $resident_handler16, %dx
+    int     $DOS
+    movw    $(DOS_SET_VECTOR << 8 | TICK), %ax
+    movw    $resident_handler1c, %dx
+    int     $DOS
+    movw    $(DOS_SET_VECTOR << 8 | DOS), %ax
+    movw    $resident_handler21, %dx
+    int     $DOS
+    .endm
+
+/* The stack. Until the handler first runs, its place holds the end of a
+   load that stays in the program's own block, run here once the resident
+   part has been moved down. Takes SI the file, CX its bytes with the name,
+   BP the paragraphs to keep; never returns. */
+resident_stack:
+resident_launch_low:
+    movw    $resident_end, %di
+    rep movsb
+    set_vectors
+    movw    %bp, %dx
+    movw    $(DOS_KEEP << 8), %ax
+    int     $DOS
+resident_launch_low_end:
+    .space  STACK_SIZE - (. - resident_stack)
+resident_stack_top:
+
+/* The loader's part, in the program's own segment (DS = ES = SS = CS).
+   The routines C++ calls take their arguments in EAX, EDX and ECX, give
+   their result in EAX, keep EBX, ESI, EDI, EBP, the segment registers and
+   the direction flag clear, and return with a 32-bit return address. */
+    .section .launch, "ax", @progbits
+    .globl dos_launch_resident, dos_find_resident, dos_unload_resident
+
+/* Where a byte of the resident part lies in the loader's image. */
+#define IN_IMAGE(place) (resident_image + ((place) - resident_first))
+
+/* launch_keep_vector: the handler of a vector into its slot in the image.
+   Clobbers AX, BX, ES. launch_restore_vector: the vector set again to the
+   handler in its slot of the copy at ES. Clobbers AX, DX. */
+    .macro  launch_keep_vector vector, slot
+    movw    $(DOS_GET_VECTOR << 8 | \vector), %ax
+    int     $DOS
+    movw    %bx, IN_IMAGE(\slot)
+    movw    %es, IN_IMAGE(\slot) + 2
+    .endm
+    .macro  launch_restore_vector vector, slot
+    pushw   %ds
+    ldsw    %es:\slot, %dx
+    movw    $(DOS_SET_VECTOR << 8 | \vector), %ax
+    int     $DOS
+    popw    %ds
+    .endm
+
+/* Takes AX a segment. Gives ZF set when the signature of a copy is at its
+   place there. Clobbers CX, SI, DI, ES. */
+launch_copy_at:
+    movw    %ax, %es
+    movw    $resident_signature, %di
+    movw    $IN_IMAGE(resident_signature), %si
+    movw    $SIGNATURE_SIZE, %cx
+    repe cmpsb
+    ret
+
+/* dos_find_resident: gives EAX resident_none (0), resident_loaded (1: the
+   keyboard, tick and DOS vectors lead to the copy) or resident_hooked_over
+   (2: a copy is in memory, but a vector leads elsewhere); resident_found
+   the copy's segment. The memory chain is walked with the upper memory
+   linked to it (and put back as it was), so a copy in upper memory is
+   found too. */
+    .macro  find_vector_leads vector, handler
+    movw    $(DOS_GET_VECTOR << 8 | \vector), %ax
+    int     $DOS
+    movw    %es, %ax
+    cmpw    resident_found, %ax
+    jne     2f
+    cmpw    $\handler, %bx
+    jne     2f
+    .endm
+
+dos_find_resident:
+    pushw   %es
+    pushw   %si
+    pushw   %di
+    pushw   %bx
+    movw    $(DOS_GET_VECTOR << 8 | KEYBOARD), %ax
+    int     $DOS
+    cmpw    $resident_handler16, %bx
+    jne     3f
+    movw    %es, %ax
+    call    launch_copy_at
+    jne     3f
+    movw    %ax, resident_found
+    find_vector_leads TICK, resident_handler1c
+    find_vector_leads DOS, resident_handler21
+    movw    $1, %ax
+    jmp     9f
+2:  movw    $2, %ax
+    jmp     9f
+
+    /* The memory chain, upper memory linked. */
+3:  movw    $(DOS_MEMORY_STRATEGY << 8 | 2), %ax
+    int     $DOS
+    jc      4f
+    movb    %al, launch_walk_link
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $1, %bx
+    int     $DOS
+4:  movb    $DOS_LIST_OF_LISTS, %ah
+    int     $DOS
+    movw    %es:-2(%bx), %ax
+5:  movw    %ax, %es
+    movb    %es:0, %bh
+    cmpb    $0x4d, %bh
+    je      6f
+    cmpb    $0x5a, %bh
+    jne     8f
+6:  movw    %es:3, %dx
+    incw    %ax
+    /* A copy's block is its own owner, as a program's is; a block that
+       another one owns (an environment, say) may hold the bytes of a copy
+       unloaded before, and is no copy. */
+    cmpw    %ax, %es:1
+    jne     7f
+    movw    %cs, %cx
+    cmpw    %cx, %ax
+    je      7f
+    cmpw    $(resident_signature_end - resident_first + RESIDENT_BASE + 15) / 16, %dx
+    jb      7f
+    pushw   %ax
+    call    launch_copy_at
+    popw    %ax
+    jne     7f
+    movw    %ax, resident_found
+    movw    $2, %ax
+    jmp     8f
+7:  cmpb    $0x5a, %bh
+    je      8f
+    addw    %dx, %ax
+    jmp     5b
+8:  cmpw    $2, %ax         /* found, or none */
+    je      1f
+    xorw    %ax, %ax
+1:  movb    launch_walk_link, %bl
+    cmpb    $0xff, %bl
+    je      9f
+    movb    $0, %bh
+    pushw   %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    int     $DOS
+    popw    %ax
+9:  popw    %bx
+    popw    %di
+    popw    %si
+    popw    %es
+    movzwl  %ax, %eax
+    retl
+
+/* dos_unload_resident: the vectors of the copy that find_resident found are
+   again those before it; its signature goes, so that the freed memory is
+   not taken for a copy, and its block is freed. Keeps the segment in
+   resident_unloaded_from, so that a new copy goes where it was. */
+dos_unload_resident:
+    pushw   %es
+    movw    resident_found, %ax
+    movw    %ax, resident_unloaded_from
+    movw    %ax, %es
+    launch_restore_vector KEYBOARD, resident_old16
+    launch_restore_vector TICK, resident_old1c
+    launch_restore_vector DOS, resident_old21
+    movw    $0, %es:resident_signature
+    movb    $DOS_FREE, %ah
+    int     $DOS
+    popw    %es
+    retl
+
+
+/* dos_launch_resident: stays resident. Takes AX the file, DX its bytes
+   with the name after it, CX the paragraphs to keep (the block's, from the
+   program segment prefix on); never returns. The handlers before are kept
+   in the image, the standard handles closed and the environment freed.
+   The copy goes to upper memory when the copy unloaded by this run was
+   there, or, when none was, when the program was loaded high (the upper
+   memory linked and the allocation strategy asking for it, as LOADHIGH
+   leaves them); DOS 5's calls for that (INT 21h 5800h to 5803h) are put
+   back as they were before the allocation. It goes into a block of its own
+   when DOS gives one there, or below this program in conventional memory,
+   and the program ends as usual; else the resident part moves down in the
+   program's own block, which it keeps. */
+dos_launch_resident:
+    cld
+    movw    %ax, launch_file
+    movw    %dx, launch_kept
+    movw    %cx, %bp
+    launch_keep_vector KEYBOARD, resident_old16
+    launch_keep_vector TICK, resident_old1c
+    launch_keep_vector DOS, resident_old21
+    xorw    %bx, %bx
+1:  movb    $DOS_CLOSE, %ah
+    int     $DOS
+    incw    %bx
+    cmpw    $5, %bx
+    jb      1b
+    xorw    %ax, %ax
+    xchgw   %ax, ENVIRONMENT_FIELD
+    testw   %ax, %ax
+    jz      2f
+    movw    %ax, %es
+    movb    $DOS_FREE, %ah
+    int     $DOS
+2:  movw    $(DOS_MEMORY_STRATEGY << 8 | 0), %ax
+    int     $DOS
+    jc      5f
+    movw    %ax, launch_strategy
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 2), %ax
+    int     $DOS
+    jc      5f
+    movb    %al, launch_link
+    movw    resident_unloaded_from, %bx
+    testw   %bx, %bx
+    jz      3f
+    cmpw    $UPPER_MEMORY, %bx
+    jae     4f
+    jmp     5f
+3:  cmpb    $1, %al
+    jne     5f
+    testb   $0xc0, launch_strategy
+    jz      5f
+4:  movb    $1, launch_changed
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $1, %bx
+    int     $DOS
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 1), %ax
+    movw    $HIGH_ONLY_FIRST_FIT, %bx
+    int     $DOS
+5:  movb    $DOS_ALLOCATE, %ah
+    movw    %bp, %bx
+    int     $DOS
+    pushfw
+    cmpb    $0, launch_changed
+    je      6f
+    pushw   %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 1), %ax
+    movw    launch_strategy, %bx
+    int     $DOS
+    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movb    launch_link, %bl
+    movb    $0, %bh
+    int     $DOS
+    popw    %ax
+6:  popfw
+    jc      8f
+    cmpw    $UPPER_MEMORY, %ax
+    jae     launch_in_block
+    movw    %cs, %bx
+    cmpw    %bx, %ax
+    jb      launch_in_block
+    movw    %ax, %es
+    movb    $DOS_FREE, %ah
+    int     $DOS
+    /* In the program's own block. */
+8:  pushw   %ds
+    popw    %es
+    movw    $IN_IMAGE(resident_first), %si
+    movw    $resident_first, %di
+    movw    $resident_size, %cx
+    rep movsb
+    movw    launch_file, %si
+    movw    launch_kept, %cx
+    jmp     resident_launch_low
+
+
+/* Takes AX the segment of a block of BP paragraphs: the copy goes there,
+   its own owner under the program's name, and the program ends. */
+launch_in_block:
+    movw    %ax, %es
+    xorw    %si, %si
+    xorw    %di, %di
+    movw    $RESIDENT_BASE, %cx
+    rep movsb
+    movw    $IN_IMAGE(resident_first), %si
+    movw    $resident_size, %cx
+    rep movsb
+    movw    launch_file, %si
+    movw    launch_kept, %cx
+    rep movsb
+    decw    %ax
+    movw    %ax, %es
+    incw    %ax
+    movw    %ax, %es:1
+    movw    $8, %di
+    movw    $IN_IMAGE(resident_signature), %si
+    movw    $SIGNATURE_SIZE - 1, %cx
+    rep movsb
+    movb    $0, %es:15
+    movw    %ax, %ds
+    set_vectors
+    movw    $(DOS_EXIT << 8), %ax
+    int     $DOS
+
+    .data
+    .globl  resident_found
+resident_found:
+    .word   0               /* the copy find_resident found */
+resident_unloaded_from:
+    .word   0               /* the copy this run unloaded */
+launch_walk_link:
+    .byte   0xff            /* the link state to put back; 0FFh: none */
+launch_changed:
+    .byte   0               /* 1: the strategy and link state to put back */
+launch_link:
+    .byte   0
+    .byte   0
+launch_strategy:
+    .word   0
+launch_file:
+    .word   0
+launch_kept:
+    .word   0
+
+    .text
+    .code16gcc
+
+    .section .note.GNU-stack, "", @progbits

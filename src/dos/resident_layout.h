@@ -1,0 +1,36 @@
+/* The numbers the resident player (resident.S) shares with the C++ code:
+   plain #defines, so that the assembler's preprocessor reads them too.
+   resident.cpp ties them to the KEYS.MAC layout, the scan code table and
+   dos.h with static_asserts. */
+#ifndef KEYCOMP_DOS_RESIDENT_LAYOUT_H
+#define KEYCOMP_DOS_RESIDENT_LAYOUT_H
+
+/* Where the resident part runs in the program segment, over the end of the
+   program segment prefix: com.ld's RESIDENT_BASE. */
+#define RESIDENT_BASE 0x60
+
+/* KEYS.MAC's index: the bytes of an entry, and where its text offset lies
+   in it (the key code is at 0). */
+#define MACRO_ENTRY_SIZE 4
+#define MACRO_ENTRY_TEXT 2
+
+/* The bytes below this have a scan code in the resident table. */
+#define SCAN_CODE_COUNT 128
+
+/* DOS functions (AH). */
+#define DOS_FLUSH_AND_READ 0x0C
+#define DOS_SET_VECTOR 0x25
+#define DOS_KEEP 0x31
+#define DOS_GET_VECTOR 0x35
+#define DOS_CLOSE 0x3E
+#define DOS_ALLOCATE 0x48
+#define DOS_FREE 0x49
+#define DOS_EXIT 0x4C
+#define DOS_LIST_OF_LISTS 0x52
+#define DOS_MEMORY_STRATEGY 0x58
+
+/* The word of the program segment prefix that holds the environment's
+   segment. */
+#define ENVIRONMENT_FIELD 0x2C
+
+#endif
