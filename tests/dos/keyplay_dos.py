@@ -689,7 +689,7 @@ def check_upper(out_dir, report, hooked):
         if after[4:] != before[4:]:
             problems.append("%s: allocation strategy and link %s, before %s: not put back"
                             % (name, after[4:], before[4:]))
-        if not (read(out_dir, out) or b"").startswith(b"keyplay: loaded "):
+        if b"keyplay: loaded " not in (read(out_dir, out) or b""):
             problems.append("%s: %r" % (out, read(out_dir, out)))
         return problems
 

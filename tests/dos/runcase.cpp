@@ -20,6 +20,13 @@
 // when an exit closes a file that the program inherited and wrote to (about
 // one exit in fifty; the emulator dies soon after), and not when the
 // program closed it before.
+//
+// The hook hides itself from the program: getting the INT 21h vector gives
+// the handler after it, and setting the vector sets that handler instead,
+// so that the program under test sees the vectors as its shell left them.
+// A resident player that the shell loaded is then found loaded, not hooked
+// over, and one that the program loads stays hooked in once this program
+// has put the vector back.
 asm(R"(
     .text
     .code16
@@ -29,9 +36,19 @@ runcase_exit_hook_old:
     # INT 21h handler. Takes and gives what INT 21h does; for AH=4Ch it
     # closes handles 1 and 2 through the previous handler first, keeping
     # AX and BX (the carry of the closes is not looked at), then goes on
-    # to the previous handler.
+    # to the previous handler. AX=3521h gives the previous handler in
+    # ES:BX; AX=2521h makes DS:DX the previous handler.
 runcase_exit_hook:
-    cmpb    $0x4C, %ah
+    cmpw    $0x3521, %ax
+    jne     2f
+    lesw    %cs:runcase_exit_hook_old, %bx
+    iret
+2:  cmpw    $0x2521, %ax
+    jne     3f
+    movw    %dx, %cs:runcase_exit_hook_old
+    movw    %ds, %cs:runcase_exit_hook_old + 2
+    iret
+3:  cmpb    $0x4C, %ah
     jne     1f
     pushw   %ax
     pushw   %bx
@@ -221,7 +238,12 @@ int main()
     dos_set_vector(dos_vector, segment,
                    static_cast<uint16_t>(reinterpret_cast<uintptr_t>(runcase_exit_hook)));
     bool started = execute();
-    dos_set_vector(dos_vector, old_segment, old_offset);
+    // Straight into the vector table: the hook would take a setting of the
+    // vector for itself. What the program set in its place stays.
+    dos_write_far(0, dos_vector * 4, static_cast<uint16_t>(runcase_exit_hook_old[0] |
+                                                           runcase_exit_hook_old[1] << 8));
+    dos_write_far(0, dos_vector * 4 + 2, static_cast<uint16_t>(runcase_exit_hook_old[2] |
+                                                               runcase_exit_hook_old[3] << 8));
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_err), 2, nullptr);
     if (!started)
