@@ -108,13 +108,6 @@ std::string at_line(const char *what, size_t number, const char *tail)
     return std::string(what) + " at KEYS.TXT line " + std::to_string(number) + tail;
 }
 
-keys_txt_outcome stop(const std::string &message)
-{
-    keys_txt_outcome outcome;
-    outcome.message = message;
-    return outcome;
-}
-
 void put16(std::string *bytes, unsigned value)
 {
     *bytes += static_cast<char>(value & 0xFF);
@@ -126,67 +119,108 @@ struct definition {
     size_t text_offset;
 };
 
+// What the lines read so far have compiled to.
+struct compilation {
+    std::vector<definition> definitions;
+    std::string text;
+    bool inside = false; // a definition is open
+};
+
+const char premature_end[] = "Premature end of file";
+
+// What is wrong with line `number` as a line, before its meaning; empty
+// when nothing is.
+std::string line_fault(const std::string &line, size_t number)
+{
+    if (line.size() > max_line_length)
+        return at_line("Line too long", number, " (more than 253 characters)");
+    if (line.find('\0') != std::string::npos)
+        return at_line("NUL byte", number, "");
+    return "";
+}
+
+// A line between definitions: skipped when blank, else a header line that
+// opens a definition. The fault, or empty.
+std::string between_definitions(compilation *c, const std::string &line, size_t number)
+{
+    std::vector<std::string> words = words_of(line);
+    if (words.empty())
+        return "";
+    column col = column_plain;
+    size_t key_word = 0;
+    for (const modifier_word &m : modifier_words)
+        if (same_ignoring_case(words[0], m.word)) {
+            col = m.selects;
+            key_word = 1;
+            break;
+        }
+    if (key_word == words.size())
+        return premature_end;
+    unsigned code = code_of(words[key_word], col);
+    if (code == 0)
+        return "Key not found " + words[0] + " " + words[key_word];
+    if (c->definitions.size() == static_cast<size_t>(max_definitions))
+        return at_line("Too many definitions", number, " (at most 50)");
+    c->definitions.push_back({code, c->text.size()});
+    c->inside = true;
+    return "";
+}
+
+// A line inside a definition: the closing line adds the text's NUL, any
+// other line itself and CR LF. The fault, or empty.
+std::string inside_definition(compilation *c, const std::string &line, size_t number)
+{
+    bool closing = !line.empty() && line[0] == closing_brace;
+    size_t adds = closing ? 1 : line.size() + 2;
+    if (c->text.size() + adds > text_area_size)
+        return at_line("Keystroke buffer full", number, " (at most 16384 bytes of text)");
+    if (closing) {
+        c->text += '\0';
+        c->inside = false;
+    } else {
+        c->text += line + "\r\n";
+    }
+    return "";
+}
+
+keys_txt_outcome stopped(const std::string &message)
+{
+    keys_txt_outcome outcome;
+    outcome.message = message;
+    return outcome;
+}
+
+// The index, its end marker and the texts.
+std::string macro_file_of(const compilation &c)
+{
+    std::string mac;
+    for (const definition &d : c.definitions) {
+        put16(&mac, d.code);
+        put16(&mac, static_cast<unsigned>(d.text_offset));
+    }
+    put16(&mac, 0);
+    return mac + c.text;
+}
+
 } // namespace
 
 keys_txt_outcome expected_outcome(const std::string &keys_txt)
 {
-    const char *premature_end = "Premature end of file";
     std::vector<std::string> lines = lines_of(keys_txt);
-    std::vector<definition> definitions;
-    std::string text;
-    bool inside = false;
+    compilation c;
     for (size_t i = 0; i < lines.size(); i++) {
-        const std::string &line = lines[i];
         size_t number = i + 1;
-        if (line.size() > max_line_length)
-            return stop(at_line("Line too long", number, " (more than 253 characters)"));
-        if (line.find('\0') != std::string::npos)
-            return stop(at_line("NUL byte", number, ""));
-        if (inside) {
-            bool closing = !line.empty() && line[0] == closing_brace;
-            size_t adds = closing ? 1 : line.size() + 2;
-            if (text.size() + adds > text_area_size)
-                return stop(
-                    at_line("Keystroke buffer full", number, " (at most 16384 bytes of text)"));
-            if (closing) {
-                text += '\0';
-                inside = false;
-            } else {
-                text += line + "\r\n";
-            }
-            continue;
-        }
-        std::vector<std::string> words = words_of(line);
-        if (words.empty())
-            continue;
-        column col = column_plain;
-        size_t key_word = 0;
-        for (const modifier_word &m : modifier_words)
-            if (same_ignoring_case(words[0], m.word)) {
-                col = m.selects;
-                key_word = 1;
-                break;
-            }
-        if (key_word == words.size())
-            return stop(premature_end);
-        unsigned code = code_of(words[key_word], col);
-        if (code == 0)
-            return stop("Key not found " + words[0] + " " + words[key_word]);
-        if (definitions.size() == static_cast<size_t>(max_definitions))
-            return stop(at_line("Too many definitions", number, " (at most 50)"));
-        definitions.push_back({code, text.size()});
-        inside = true;
+        std::string fault = line_fault(lines[i], number);
+        if (fault.empty())
+            fault = c.inside ? inside_definition(&c, lines[i], number)
+                             : between_definitions(&c, lines[i], number);
+        if (!fault.empty())
+            return stopped(fault);
     }
-    if (inside)
-        return stop(premature_end);
-
+    if (c.inside)
+        return stopped(premature_end);
     keys_txt_outcome outcome;
     outcome.compiles = true;
-    for (const definition &d : definitions) {
-        put16(&outcome.mac, d.code);
-        put16(&outcome.mac, static_cast<unsigned>(d.text_offset));
-    }
-    put16(&outcome.mac, 0);
-    outcome.mac += text;
+    outcome.mac = macro_file_of(c);
     return outcome;
 }
