@@ -28,11 +28,6 @@ std::string versus(const std::string &wanted, const std::string &got)
     return "wanted: " + wanted + " | got: " + got;
 }
 
-std::string outcome_text(const keys_txt_outcome &o)
-{
-    return o.compiles ? done : o.message;
-}
-
 void check_run(const std::string &input, const memory_result &r)
 {
     // A failed run ends the process, which closes KEYS.TXT; a completed one
@@ -64,7 +59,7 @@ void check_run(const std::string &input, const memory_result &r)
     if (want.compiles)
         finding("a file that compiles was refused", versus(done, r.err));
     if (r.err != want.message + "\n")
-        finding("the wrong message", versus(outcome_text(want), r.err));
+        finding("the wrong message", versus(want.message, r.err));
 }
 
 bool same_run(const memory_result &a, const memory_result &b)

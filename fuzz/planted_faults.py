@@ -54,11 +54,12 @@ FAULTS = [
       ("        return line_nul_byte;\n",
        "        return line_nul_byte;\n    if (kept > max_line_length)\n"
        "        return line_too_long;\n")]),
-    ("cr-cr-lf",
-     "CR CR LF read as a line feed alone: both CRs dropped",
-     "src/keycomp/keys_text.cpp",
-     [("        kept--;\n",
-       "        kept--;\n    if (kept > 0 && line[kept - 1] == '\\r')\n        kept--;\n")]),
+    ("trailing-blanks",
+     "blanks and tabs at the end of a text line dropped",
+     "src/keycomp/definition_compiler.cpp",
+     [("        make_room(length + 2);\n",
+       "        while (length > 0 && is_blank(line_buffer[length - 1]))\n            length--;\n"
+       "        make_room(length + 2);\n")]),
 ]
 
 
