@@ -1,8 +1,12 @@
 // Feeds arbitrary bytes to the compiler as the contents of KEYS.TXT, in
-// memory, and checks what every run must give: on success a KEYS.MAC that
-// holds to its layout and that the reader writes back as a KEYS.TXT that
-// compiles to the same bytes, on failure one of the known messages and no
-// KEYS.MAC. Any departure aborts, and the fuzzer keeps the input.
+// memory, and holds what it does against the fuzzer's own account of the
+// format (keys_txt_model.cpp): a file that must compile gives exactly the
+// completion message and exactly the KEYS.MAC of the account, one that must
+// not gives exactly the account's message and no KEYS.MAC. Every KEYS.MAC
+// written also holds to the layout and reads back through the dump as a
+// KEYS.TXT that compiles to the same bytes; the same input gives the same
+// run twice and when read a few bytes at a time. Any departure aborts, and
+// the fuzzer keeps the input.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -10,6 +14,7 @@
 
 #include "core/macro_check.h"
 #include "fuzz_support.h"
+#include "keys_txt_model.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
 
@@ -17,57 +22,10 @@ namespace {
 
 const std::string done = "Processing complete!";
 
-// "<what> at KEYS.TXT line <n><tail>", with n a line of the input.
-bool is_limit_message(const std::string &message, const std::string &what, const std::string &tail,
-                      size_t lines)
+// What the account wanted and what the run gave, for the report.
+std::string versus(const std::string &wanted, const std::string &got)
 {
-    std::string head = what + " at KEYS.TXT line ";
-    if (message.compare(0, head.size(), head) != 0 || message.size() < head.size() + tail.size())
-        return false;
-    if (message.compare(message.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    std::string number = message.substr(head.size(), message.size() - head.size() - tail.size());
-    if (number.empty() || number.size() > 10 || number[0] == '0')
-        return false;
-    unsigned long long n = 0;
-    for (char c : number) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    return n >= 1 && n <= lines;
-}
-
-bool is_word(const std::string &word)
-{
-    return !word.empty() && word.find_first_of(" \t\n") == std::string::npos;
-}
-
-// The message of a failed run: one the compiler can give for a KEYS.TXT in
-// memory (no open, read or write fault happens there).
-bool is_known_failure(const std::string &input, const std::string &err)
-{
-    if (err.empty() || err.back() != '\n')
-        return false;
-    std::string message = err.substr(0, err.size() - 1);
-    if (message == "Premature end of file")
-        return true;
-    std::string key = "Key not found ";
-    if (message.compare(0, key.size(), key) == 0) {
-        std::string words = message.substr(key.size());
-        size_t blank = words.find(' ');
-        return blank != std::string::npos && is_word(words.substr(0, blank)) &&
-               is_word(words.substr(blank + 1));
-    }
-    size_t lines = 1;
-    for (char c : input)
-        if (c == '\n')
-            lines++;
-    return is_limit_message(message, "Too many definitions", " (at most 50)", lines) ||
-           is_limit_message(message, "Keystroke buffer full", " (at most 16384 bytes of text)",
-                            lines) ||
-           is_limit_message(message, "Line too long", " (more than 253 characters)", lines) ||
-           is_limit_message(message, "NUL byte", "", lines);
+    return "wanted: " + wanted + " | got: " + got;
 }
 
 void check_run(const std::string &input, const memory_result &r)
@@ -78,13 +36,18 @@ void check_run(const std::string &input, const memory_result &r)
         finding("KEYS.TXT left open", input);
     if (r.output_open_at_end)
         finding("KEYS.MAC begun and neither committed nor discarded", input);
+    keys_txt_outcome want = expected_outcome(input);
     if (r.status == 0) {
+        if (!want.compiles)
+            finding("a file that cannot compile was accepted", versus(want.message, input));
         if (r.out != done || !r.err.empty())
             finding("a completed run without exactly the completion message", r.out + r.err);
         if (!r.committed)
             finding("a completed run without KEYS.MAC", input);
         if (const char *fault = macro_file_fault(r.output))
             finding(fault, r.output);
+        if (r.output != want.mac)
+            finding("KEYS.MAC is not the bytes the file compiles to", input);
         return;
     }
     if (r.status != 1)
@@ -93,8 +56,10 @@ void check_run(const std::string &input, const memory_result &r)
         finding("a failed run printed on standard output", r.out);
     if (r.committed)
         finding("a failed run wrote KEYS.MAC", input);
-    if (!is_known_failure(input, r.err))
-        finding("an unknown message", r.err);
+    if (want.compiles)
+        finding("a file that compiles was refused", versus(done, r.err));
+    if (r.err != want.message + "\n")
+        finding("the wrong message", versus(want.message, r.err));
 }
 
 bool same_run(const memory_result &a, const memory_result &b)
