@@ -1,7 +1,12 @@
 // keydump: reads a KEYS.MAC back, checks it, and writes it out as the
 // KEYS.TXT that compiles to it, or draws the keyboard with the keys it
 // defines.
+#ifdef KEYDUMP_DOS
+// KEYDUMP.COM: no C library, its own strcmp (src/dos/strcmp.cpp).
+extern "C" int strcmp(const char *a, const char *b);
+#else
 #include <string.h>
+#endif
 
 #include "core/exit_status.h"
 #include "core/macro_check.h"
@@ -23,9 +28,30 @@ static const char help_text[] =
     "standard input) and writes on standard output the KEYS.TXT that keycomp\n"
     "compiles back to the same bytes.\n"
     "\n"
+#ifdef KEYDUMP_DOS
+    "  --map, /M   draw the keyboard instead, marking the defined keys\n"
+    "  --help, /?  show this help and exit\n"
+    "  --version   show the version and exit\n";
+#else
     "  --map      draw the keyboard instead, marking the defined keys\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
+#endif
+
+#ifdef KEYDUMP_DOS
+// The long option that a DOS switch stands for, in either case: /M for
+// --map, /? for --help; null for any other.
+static const char *long_option(const char *dos_switch)
+{
+    if (dos_switch[2] != '\0')
+        return nullptr;
+    if (dos_switch[1] == 'M' || dos_switch[1] == 'm')
+        return "--map";
+    if (dos_switch[1] == '?')
+        return "--help";
+    return nullptr;
+}
+#endif
 
 // One byte more than the longest well-formed file, so that a longer one is
 // seen to be too long.
@@ -54,7 +80,8 @@ static void send(message &m)
 // Prints "keydump: " and the pieces as one line; returns `status`.
 static int complain(int status, const char *first, const char *second = "", const char *third = "")
 {
-    message m = {{0}, 0};
+    message m;
+    m.length = 0;
     text_sink to_m = {to_message, &m};
     sink_text(to_m, "keydump: ");
     sink_text(to_m, first);
@@ -151,6 +178,15 @@ int main(int argc, char **argv)
             i++;
             break;
         }
+#ifdef KEYDUMP_DOS
+        // On DOS a word that begins with "/" is a switch, never a file.
+        if (arg[0] == '/' && arg[1] != '\0') {
+            const char *option = long_option(arg);
+            if (option == nullptr)
+                return usage_error("unknown option ", arg);
+            arg = option;
+        }
+#endif
         if (arg[0] != '-' || arg[1] == '\0')
             break;
         if (strcmp(arg, "--help") == 0)
@@ -177,7 +213,8 @@ int main(int argc, char **argv)
     if (sound && !map)
         sound = check_keys_text_form(layout, &fault);
     if (!sound) {
-        message m = {{0}, 0};
+        message m;
+        m.length = 0;
         text_sink to_m = {to_message, &m};
         sink_text(to_m, "keydump: ");
         sink_text(to_m, name);
