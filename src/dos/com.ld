@@ -14,6 +14,9 @@ ENTRY(_start)
 /* A program whose stack must be larger says so in its source
    (DOS_STACK_SIZE of dos.h). */
 STACK_SIZE = DEFINED(dos_stack_size) ? dos_stack_size : 2048;
+/* The bytes of the program segment prefix that stay resident before the
+   resident part: prefix_kept of src/dos/resident.cpp, which must be the
+   same. */
 RESIDENT_BASE = 0x60;
 
 SECTIONS
