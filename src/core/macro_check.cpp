@@ -19,7 +19,9 @@ uint16_t entry_offset(const macro_layout &layout, int entry)
     return value_at(layout.bytes, 4 * static_cast<uint32_t>(entry) + 2);
 }
 
-uint32_t entry_text_end(const macro_layout &layout, int entry)
+// Out of line: called from every reader of the file, it would otherwise be
+// copied into each, which the DOS programs cannot spare.
+__attribute__((noinline)) uint32_t entry_text_end(const macro_layout &layout, int entry)
 {
     return entry + 1 < layout.count ? entry_offset(layout, entry + 1) : layout.text_length;
 }

@@ -8,7 +8,7 @@
 DOS_TOO_LITTLE_MEMORY_MESSAGE("keydump: not enough memory");
 // keydump builds each message whole on the stack, and the drawing of the
 // keyboard: some 17 KB at the deepest.
-DOS_STACK_SIZE(20480);
+DOS_STACK_SIZE(4096);
 
 int keydump_main(int argc, char **argv);
 

@@ -160,10 +160,10 @@ static void sink_legend(const text_sink &out, bool colour)
     sink_painted(out, "p s c a", paint_defined, colour);
     sink_text(out, "  one definition for the key alone, with shift, with ctrl, with alt\n");
     sink_painted(out, "2-9 +  ", paint_repeated, colour);
-    sink_text(out, "  that many definitions for one keystroke (+ for more than 9)\n");
-    sink_text(out, ".        no definition\n");
-    sink_text(out, "=        the same keystroke as the key alone\n");
-    sink_text(out, "(blank)  the key gives no code with that modifier\n");
+    sink_text(out, "  that many definitions for one keystroke (+ for more than 9)\n"
+                   ".        no definition\n"
+                   "=        the same keystroke as the key alone\n"
+                   "(blank)  the key gives no code with that modifier\n");
 }
 
 static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
@@ -215,10 +215,12 @@ static void sink_totals(const text_sink &out, const macro_layout &layout,
 
 void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
 {
-    definition_counts counts;
+    // Static, as the drawing: on DOS a large frame makes every access to
+    // the other variables of the function longer.
+    static definition_counts counts;
     count_definitions(layout, counts);
 
-    drawing d;
+    static drawing d;
     for (int line = 0; line < drawing_lines; line++)
         for (int x = 0; x < drawing_width; x++)
             put(d, line, static_cast<unsigned>(x), ' ');

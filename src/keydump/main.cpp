@@ -29,6 +29,7 @@ static const char help_text[] =
     "compiles back to the same bytes.\n"
     "\n"
 #ifdef KEYDUMP_DOS
+    // KEYDUMP.COM: the switches as DOS users type them too.
     "  --map, /M   draw the keyboard instead, marking the defined keys\n"
     "  --help, /?  show this help and exit\n"
     "  --version   show the version and exit\n";
@@ -59,7 +60,11 @@ static unsigned char file_bytes[max_macro_file_size + 1];
 
 // A message is built whole, so that it goes out in one write.
 struct message {
+#ifdef KEYDUMP_DOS
+    char text[512]; // a DOS file name has at most 127 characters
+#else
     char text[8192];
+#endif
     unsigned length;
 };
 
@@ -80,7 +85,7 @@ static void send(message &m)
 // Prints "keydump: " and the pieces as one line; returns `status`.
 static int complain(int status, const char *first, const char *second = "", const char *third = "")
 {
-    message m;
+    static message m;
     m.length = 0;
     text_sink to_m = {to_message, &m};
     sink_text(to_m, "keydump: ");
@@ -213,7 +218,7 @@ int main(int argc, char **argv)
     if (sound && !map)
         sound = check_keys_text_form(layout, &fault);
     if (!sound) {
-        message m;
+        static message m;
         m.length = 0;
         text_sink to_m = {to_message, &m};
         sink_text(to_m, "keydump: ");
