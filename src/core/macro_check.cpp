@@ -118,91 +118,86 @@ static void sink_entry(const text_sink &out, const macro_layout &layout, int ent
     }
 }
 
-static void sink_line(const text_sink &out, const macro_layout &layout, const macro_fault &fault,
-                      const char *what)
-{
-    sink_text(out, "cannot be written as KEYS.TXT: ");
-    sink_entry(out, layout, fault.entry);
-    sink_text(out, ", text line ");
-    sink_number(out, fault.line);
-    sink_text(out, what);
-}
+// The message of each fault, in the order of macro_fault_kind. Bytes below
+// 8 stand for the figures of the fault, which sink_fault puts in their
+// place.
+enum : char {
+    put_value = 1,  // the value, in decimal
+    put_other,      // the other value, in decimal
+    put_hex_value,  // the value as 0xNNNN
+    put_entry,      // "entry N (key)"
+    put_bytes_unit, // " byte" or " bytes", as the other value asks
+    put_text_line,  // "cannot be written as KEYS.TXT: entry N (key), text line M"
+};
+
+// The same marks inside the strings.
+#define VALUE "\001"
+#define OTHER "\002"
+#define HEX_VALUE "\003"
+#define ENTRY "\004"
+#define BYTES_UNIT "\005"
+#define TEXT_LINE "\006"
+static constexpr const char *fault_formats[] = {
+    "the file ends inside the index, before its end marker",
+    "no end marker after 50 index entries",
+    "unknown key code " HEX_VALUE,
+    "the first text offset is " VALUE ", not 0",
+    "text offset " VALUE " is not greater than the one before it, " OTHER,
+    "more than 16384 bytes of text",
+    "text after an index without entries",
+    "text offset " VALUE " lies beyond the text area of " OTHER BYTES_UNIT,
+    "the text of " ENTRY " does not end with a NUL",
+    "the text of " ENTRY " does not end with CR LF before its NUL",
+    TEXT_LINE " begins with \"}\"",
+    TEXT_LINE " holds a NUL",
+    TEXT_LINE " holds a line feed without a carriage return before it",
+    TEXT_LINE " holds a Ctrl-Z",
+    TEXT_LINE " has " VALUE " characters (at most 253)",
+};
+#undef VALUE
+#undef OTHER
+#undef HEX_VALUE
+#undef ENTRY
+#undef BYTES_UNIT
+#undef TEXT_LINE
+static_assert(sizeof fault_formats / sizeof fault_formats[0] == fault_line_too_long + 1);
 
 // The limits as the messages give them.
-static constexpr char entries_limit[] = "no end marker after 50 index entries";
-static constexpr char text_limit[] = "more than 16384 bytes of text";
-static constexpr char line_limit[] = " characters (at most 253)";
-static_assert(spells_number(entries_limit, max_definitions));
-static_assert(spells_number(text_limit, text_area_size));
-static_assert(spells_number(line_limit, max_line_length));
+static_assert(spells_number(fault_formats[fault_too_many_entries], max_definitions));
+static_assert(spells_number(fault_formats[fault_text_area_too_long], text_area_size));
+static_assert(spells_number(fault_formats[fault_line_too_long], max_line_length));
 
 void sink_fault(const text_sink &out, const macro_layout &layout, const macro_fault &fault)
 {
     sink_text(out, "offset ");
     sink_number(out, fault.offset);
     sink_text(out, ": ");
-    switch (fault.kind) {
-    case fault_index_cut_short:
-        sink_text(out, "the file ends inside the index, before its end marker");
-        break;
-    case fault_too_many_entries:
-        sink_text(out, entries_limit);
-        break;
-    case fault_unknown_key_code:
-        sink_text(out, "unknown key code ");
-        sink_hex16(out, static_cast<uint16_t>(fault.value));
-        break;
-    case fault_first_offset_not_zero:
-        sink_text(out, "the first text offset is ");
-        sink_number(out, fault.value);
-        sink_text(out, ", not 0");
-        break;
-    case fault_offset_not_increasing:
-        sink_text(out, "text offset ");
-        sink_number(out, fault.value);
-        sink_text(out, " is not greater than the one before it, ");
-        sink_number(out, fault.other);
-        break;
-    case fault_text_area_too_long:
-        sink_text(out, text_limit);
-        break;
-    case fault_text_without_entries:
-        sink_text(out, "text after an index without entries");
-        break;
-    case fault_offset_beyond_text:
-        sink_text(out, "text offset ");
-        sink_number(out, fault.value);
-        sink_text(out, " lies beyond the text area of ");
-        sink_number(out, fault.other);
-        sink_text(out, fault.other == 1 ? " byte" : " bytes");
-        break;
-    case fault_text_without_nul:
-        sink_text(out, "the text of ");
-        sink_entry(out, layout, fault.entry);
-        sink_text(out, " does not end with a NUL");
-        break;
-    case fault_text_without_crlf:
-        sink_text(out, "the text of ");
-        sink_entry(out, layout, fault.entry);
-        sink_text(out, " does not end with CR LF before its NUL");
-        break;
-    case fault_line_begins_with_brace:
-        sink_line(out, layout, fault, " begins with \"}\"");
-        break;
-    case fault_line_holds_nul:
-        sink_line(out, layout, fault, " holds a NUL");
-        break;
-    case fault_line_holds_line_feed:
-        sink_line(out, layout, fault, " holds a line feed without a carriage return before it");
-        break;
-    case fault_line_holds_ctrl_z:
-        sink_line(out, layout, fault, " holds a Ctrl-Z");
-        break;
-    case fault_line_too_long:
-        sink_line(out, layout, fault, " has ");
-        sink_number(out, fault.value);
-        sink_text(out, line_limit);
-        break;
+    for (const char *p = fault_formats[fault.kind]; *p != '\0'; p++) {
+        switch (*p) {
+        case put_value:
+            sink_number(out, fault.value);
+            break;
+        case put_other:
+            sink_number(out, fault.other);
+            break;
+        case put_hex_value:
+            sink_hex16(out, static_cast<uint16_t>(fault.value));
+            break;
+        case put_entry:
+            sink_entry(out, layout, fault.entry);
+            break;
+        case put_bytes_unit:
+            sink_text(out, fault.other == 1 ? " byte" : " bytes");
+            break;
+        case put_text_line:
+            sink_text(out, "cannot be written as KEYS.TXT: ");
+            sink_entry(out, layout, fault.entry);
+            sink_text(out, ", text line ");
+            sink_number(out, fault.line);
+            break;
+        default:
+            sink_char(out, *p);
+        }
     }
 }
 

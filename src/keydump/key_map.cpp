@@ -28,10 +28,21 @@ constexpr unsigned key_width = 4; // inside the borders: room for the four marks
 
 enum paint { paint_none, paint_defined, paint_repeated };
 
+// The characters of the drawing, all of them below 0x80; a mark in colour
+// has the top bit set. Its paint follows from the mark: a letter is one
+// definition, a digit or "+" several.
 struct drawing {
     char cells[drawing_lines][drawing_width];
-    uint8_t paints[drawing_lines][drawing_width];
 };
+constexpr char painted = static_cast<char>(0x80);
+
+static paint paint_of(char cell)
+{
+    if ((cell & painted) == 0)
+        return paint_none;
+    char mark = static_cast<char>(cell & ~painted);
+    return mark >= 'a' && mark <= 'z' ? paint_defined : paint_repeated;
+}
 
 static const char mark_letters[column_count + 1] = "psca";
 
@@ -77,8 +88,7 @@ static char mark_of(const key_name_entry &key, int column, uint8_t count, paint 
 
 static void put(drawing &d, int line, unsigned x, char c, paint how = paint_none)
 {
-    d.cells[line][x] = c;
-    d.paints[line][x] = static_cast<uint8_t>(how);
+    d.cells[line][x] = how == paint_none ? c : static_cast<char>(c | painted);
 }
 
 // A border line: corners win over edges, so that the rows above and below
@@ -142,12 +152,12 @@ static void sink_drawing(const text_sink &out, const drawing &d, bool colour)
             end--;
         paint current = paint_none;
         for (int x = 0; x < end; x++) {
-            paint how = static_cast<paint>(d.paints[line][x]);
+            paint how = paint_of(d.cells[line][x]);
             if (colour && how != current) {
                 sink_text(out, paint_start(how));
                 current = how;
             }
-            sink_char(out, d.cells[line][x]);
+            sink_char(out, static_cast<char>(d.cells[line][x] & ~painted));
         }
         if (colour && current != paint_none)
             sink_text(out, paint_start(paint_none));
