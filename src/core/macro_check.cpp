@@ -26,8 +26,10 @@ __attribute__((noinline)) uint32_t entry_text_end(const macro_layout &layout, in
     return entry + 1 < layout.count ? entry_offset(layout, entry + 1) : layout.text_length;
 }
 
-static bool fail(macro_fault *fault, macro_fault_kind kind, uint32_t offset, uint32_t value = 0,
-                 uint32_t other = 0, int entry = 0)
+// Out of line, as every check ends in it.
+__attribute__((noinline)) static bool fail(macro_fault *fault, macro_fault_kind kind,
+                                           uint32_t offset, uint32_t value = 0, uint32_t other = 0,
+                                           int entry = 0)
 {
     fault->kind = kind;
     fault->offset = offset;
@@ -215,11 +217,7 @@ static uint32_t line_length_at(const macro_layout &layout, uint32_t start)
 static bool line_fault(macro_fault *fault, macro_fault_kind kind, uint32_t offset, int entry,
                        uint32_t line, uint32_t value = 0)
 {
-    fault->kind = kind;
-    fault->offset = offset;
-    fault->value = value;
-    fault->other = 0;
-    fault->entry = entry;
+    fail(fault, kind, offset, value, 0, entry);
     fault->line = line;
     return false;
 }
@@ -231,19 +229,25 @@ bool check_keys_text_form(const macro_layout &layout, macro_fault *fault)
         uint32_t nul = layout.text_start + entry_text_end(layout, i) - 1;
         for (uint32_t line = 1; at < nul; line++) {
             uint32_t length = line_length_at(layout, at);
+            // The first fault of the line, if any, and where it is.
+            macro_fault_kind kind = fault_line_too_long;
+            uint32_t where = at;
             if (length > 0 && layout.bytes[at] == closing_brace)
-                return line_fault(fault, fault_line_begins_with_brace, at, i, line);
-            for (uint32_t k = 0; k < length; k++) {
+                kind = fault_line_begins_with_brace;
+            for (uint32_t k = 0; k < length && kind == fault_line_too_long; k++) {
                 unsigned char c = layout.bytes[at + k];
+                where = at + k;
                 if (c == 0)
-                    return line_fault(fault, fault_line_holds_nul, at + k, i, line);
-                if (c == '\n')
-                    return line_fault(fault, fault_line_holds_line_feed, at + k, i, line);
-                if (c == ctrl_z)
-                    return line_fault(fault, fault_line_holds_ctrl_z, at + k, i, line);
+                    kind = fault_line_holds_nul;
+                else if (c == '\n')
+                    kind = fault_line_holds_line_feed;
+                else if (c == ctrl_z)
+                    kind = fault_line_holds_ctrl_z;
             }
-            if (length > max_line_length)
-                return line_fault(fault, fault_line_too_long, at, i, line, length);
+            if (kind == fault_line_too_long && length > max_line_length)
+                return line_fault(fault, kind, at, i, line, length);
+            if (kind != fault_line_too_long)
+                return line_fault(fault, kind, where, i, line);
             at += length + 2;
         }
     }

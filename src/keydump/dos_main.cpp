@@ -25,17 +25,16 @@ int main()
 {
     // The program's name and at most one word per two bytes of the tail.
     constexpr int most_words = 66;
-    static char *words[most_words];
     static char *argv[most_words];
-    int argc = dos_arguments("KEYDUMP", words, most_words);
-    int used = 0;
-    argv[used++] = words[0];
-    for (int i = 1; i < argc; i++)
-        if (is_switch(words[i]))
-            argv[used++] = words[i];
-    for (int i = 1; i < argc; i++)
-        if (!is_switch(words[i]))
-            argv[used++] = words[i];
-    argv[used] = nullptr;
+    int argc = dos_arguments("KEYDUMP", argv, most_words);
+    // The switches first, in the order typed.
+    for (int i = 1, first = 1; i < argc; i++) {
+        char *word = argv[i];
+        if (!is_switch(word))
+            continue;
+        for (int k = i; k > first; k--)
+            argv[k] = argv[k - 1];
+        argv[first++] = word;
+    }
     return keydump_main(argc, argv);
 }

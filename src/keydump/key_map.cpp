@@ -231,9 +231,9 @@ void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
     count_definitions(layout, counts);
 
     static drawing d;
-    for (int line = 0; line < drawing_lines; line++)
-        for (int x = 0; x < drawing_width; x++)
-            put(d, line, static_cast<unsigned>(x), ' ');
+    for (auto &line : d.cells)
+        for (char &cell : line)
+            cell = ' ';
     for (const key_run &run : key_runs) {
         unsigned x = run.x;
         for (int row = run.first; row <= run.last; row++) {

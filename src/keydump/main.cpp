@@ -22,18 +22,23 @@ extern "C" int strcmp(const char *a, const char *b);
 static const char usage_text[] = "usage: keydump [--map] [FILE]\n"
                                  "       keydump --help | --version\n";
 
+#ifdef KEYDUMP_DOS
+// KEYDUMP.COM's, shorter for want of room, with the switches as DOS users
+// type them.
+static const char help_text[] = "\n"
+                                "Checks FILE (KEYS.MAC when none is given, - for standard input)\n"
+                                "and writes the KEYS.TXT that compiles back to it.\n"
+                                "\n"
+                                "  --map, /M   draw the keyboard instead\n"
+                                "  --help, /?  show this help\n"
+                                "  --version   show the version\n";
+#else
 static const char help_text[] =
     "\n"
     "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"
     "standard input) and writes on standard output the KEYS.TXT that keycomp\n"
     "compiles back to the same bytes.\n"
     "\n"
-#ifdef KEYDUMP_DOS
-    // KEYDUMP.COM: the switches as DOS users type them too.
-    "  --map, /M   draw the keyboard instead, marking the defined keys\n"
-    "  --help, /?  show this help and exit\n"
-    "  --version   show the version and exit\n";
-#else
     "  --map      draw the keyboard instead, marking the defined keys\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
