@@ -6,8 +6,18 @@
 
 static uint16_t value_at(const unsigned char *bytes, uint32_t offset)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's own order: one load.
+    uint16_t value;
+    __builtin_memcpy(&value, bytes + offset, sizeof value);
+    return value;
+#else
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+#endif
 }
+
+// CR LF as value_at reads it.
+constexpr uint16_t cr_lf = '\r' | '\n' << 8;
 
 keystroke_code entry_code(const macro_layout &layout, int entry)
 {
@@ -101,7 +111,7 @@ bool check_macro_file(const unsigned char *bytes, uint32_t size, macro_layout *l
         uint32_t nul = layout->text_start + entry_text_end(*layout, i) - 1;
         if (bytes[nul] != 0)
             return fail(fault, fault_text_without_nul, nul, 0, 0, i);
-        if (nul > start && (nul - start < 2 || bytes[nul - 2] != '\r' || bytes[nul - 1] != '\n'))
+        if (nul > start && (nul - start < 2 || value_at(bytes, nul - 2) != cr_lf))
             return fail(fault, fault_text_without_crlf, nul, 0, 0, i);
     }
     return true;
@@ -209,7 +219,7 @@ void sink_fault(const text_sink &out, const macro_layout &layout, const macro_fa
 static uint32_t line_length_at(const macro_layout &layout, uint32_t start)
 {
     uint32_t end = start;
-    while (!(layout.bytes[end] == '\r' && layout.bytes[end + 1] == '\n'))
+    while (value_at(layout.bytes, end) != cr_lf)
         end++;
     return end - start;
 }

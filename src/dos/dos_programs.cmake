@@ -38,10 +38,12 @@ add_com_program(KEYPLAY ${src}/keyplay/main.cpp ${src}/keyplay/keyplay.cpp)
 target_link_libraries(KEYPLAY.elf PRIVATE keyplay_core keycomp_resident keycomp_platform)
 target_link_options(KEYPLAY.elf PRIVATE -Wl,--no-check-sections)
 
-# The most bytes each .COM file may take.
-set(keycomp_com_target 4096)
-set(keydump_com_target 8192)
-set(keyplay_com_target 8192)
+# The most bytes each .COM file may take, and the block each asks DOS for
+# besides (KEYCOMP.COM's text area). The report fails when a program is
+# larger.
+set(keycomp_com_target 4096 16384)
+set(keydump_com_target 8192 0)
+set(keyplay_com_target 8192 0)
 set(size_report_commands "")
 foreach(program KEYCOMP KEYDUMP KEYPLAY)
   string(TOLOWER ${program} lower)

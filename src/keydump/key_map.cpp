@@ -51,9 +51,7 @@ typedef uint8_t definition_counts[key_name_count][column_count];
 
 static void count_definitions(const macro_layout &layout, definition_counts counts)
 {
-    for (int row = 0; row < key_name_count; row++)
-        for (int column = 0; column < column_count; column++)
-            counts[row][column] = 0;
+    __builtin_memset(counts, 0, sizeof(definition_counts));
     for (int i = 0; i < layout.count; i++) {
         const key_name_entry *key;
         modifier mod;
@@ -231,9 +229,7 @@ void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
     count_definitions(layout, counts);
 
     static drawing d;
-    for (auto &line : d.cells)
-        for (char &cell : line)
-            cell = ' ';
+    __builtin_memset(d.cells, ' ', sizeof d.cells);
     for (const key_run &run : key_runs) {
         unsigned x = run.x;
         for (int row = run.first; row <= run.last; row++) {
