@@ -84,39 +84,38 @@ static char mark_of(const key_name_entry &key, int column, uint8_t count, paint 
     return count <= 9 ? static_cast<char>('0' + count) : '+';
 }
 
-static void put(drawing &d, int line, unsigned x, char c, paint how = paint_none)
+// A border line from `at`: corners win over edges, so that the rows above
+// and below share it.
+static void put_border(char *at, unsigned width)
 {
-    d.cells[line][x] = how == paint_none ? c : static_cast<char>(c | painted);
-}
-
-// A border line: corners win over edges, so that the rows above and below
-// share it.
-static void put_border(drawing &d, int line, unsigned x, unsigned width)
-{
-    put(d, line, x, '+');
+    at[0] = '+';
     for (unsigned i = 1; i <= width; i++)
-        if (d.cells[line][x + i] != '+')
-            put(d, line, x + i, '-');
-    put(d, line, x + width + 1, '+');
+        if (at[i] != '+')
+            at[i] = '-';
+    at[width + 1] = '+';
 }
 
+// The key's box with its top left corner at line `line`, column `x`: the
+// name on its first line inside, the marks on the second.
 static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[column_count],
                      int line, unsigned x, unsigned width)
 {
-    put_border(d, line, x, width);
-    put_border(d, line + 3, x, width);
+    char *at = &d.cells[line][x];
+    put_border(at, width);
+    put_border(at + 3 * drawing_width, width);
     for (int i = 1; i <= 2; i++) {
-        put(d, line + i, x, '|');
-        put(d, line + i, x + width + 1, '|');
+        at[i * drawing_width] = '|';
+        at[i * drawing_width + width + 1] = '|';
     }
     unsigned length = text_length_of(key.name);
+    char *name = at + drawing_width + 1 + (width - length) / 2;
     for (unsigned i = 0; i < length; i++)
-        put(d, line + 1, x + 1 + (width - length) / 2 + i, key.name[i]);
-    unsigned marks_at = x + 1 + (width - column_count) / 2;
+        name[i] = key.name[i];
+    char *marks = at + 2 * drawing_width + 1 + (width - column_count) / 2;
     for (int column = 0; column < column_count; column++) {
         paint how;
         char mark = mark_of(key, column, counts[column], &how);
-        put(d, line + 2, marks_at + column, mark, how);
+        marks[column] = how == paint_none ? mark : static_cast<char>(mark | painted);
     }
 }
 
