@@ -1,5 +1,7 @@
 #include "key_map.h"
 
+#include <stddef.h>
+
 #include "core/keystroke_name.h"
 
 // Where the keys stand: runs of consecutive rows of the key name table
@@ -100,18 +102,20 @@ static void put_border(char *at, unsigned width)
 static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[column_count],
                      int line, unsigned x, unsigned width)
 {
+    // Everything from one address: the next line is a line's width on.
+    constexpr ptrdiff_t next_line = drawing_width;
     char *at = &d.cells[line][x];
     put_border(at, width);
-    put_border(at + 3 * drawing_width, width);
-    for (int i = 1; i <= 2; i++) {
-        at[i * drawing_width] = '|';
-        at[i * drawing_width + width + 1] = '|';
+    put_border(at + 3 * next_line, width);
+    for (ptrdiff_t i = 1; i <= 2; i++) {
+        at[i * next_line] = '|';
+        at[i * next_line + width + 1] = '|';
     }
     unsigned length = text_length_of(key.name);
-    char *name = at + drawing_width + 1 + (width - length) / 2;
+    char *name = at + next_line + 1 + (width - length) / 2;
     for (unsigned i = 0; i < length; i++)
         name[i] = key.name[i];
-    char *marks = at + 2 * drawing_width + 1 + (width - column_count) / 2;
+    char *marks = at + 2 * next_line + 1 + (width - column_count) / 2;
     for (int column = 0; column < column_count; column++) {
         paint how;
         char mark = mark_of(key, column, counts[column], &how);
