@@ -11,7 +11,12 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/man/keydump.1)
   install(FILES ${CMAKE_SOURCE_DIR}/man/keydump.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT
+              ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The MS-DOS programs, for DOSBox and the like.
+if(KEYCOMP_DOS)
+  install(FILES ${dos_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/keycomp/dos)
+endif()
 
 # cpack -G DEB: a Debian package of the above, its dependencies found by
 # dpkg-shlibdeps.

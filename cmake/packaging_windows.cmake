@@ -1,8 +1,10 @@
 # The Windows zip, cpack -G ZIP: keycomp-<version>-win64.zip with the two
-# programs, the README, the example and the manual pages as HTML, in one
-# folder of that name.
+# programs, the README, the licence, the example, the manual pages as HTML
+# and the DOS programs in dos/, in one folder of that name.
 install(TARGETS keycomp keydump RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
+# The MS-DOS programs, for DOSBox, in a folder of their own.
+install(FILES ${dos_programs} DESTINATION dos)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT DESTINATION examples)
 
 find_program(MANDOC mandoc)

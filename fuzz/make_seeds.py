@@ -32,7 +32,9 @@ LARGEST_KEYS_TXT = 48 * 1024
 
 
 def read_key_table(source):
-    """The rows of the key name table: (name, codes in column order)."""
+    """The rows of the key name table: (name, codes in column order), read as
+    text from src/core/key_name_table.cpp, as tests/dos/keyplay_dos.py
+    (scan_codes) reads them too: a change to their form must change both."""
     row = re.compile(r'\{"((?:[^"\\]|\\.)*)",' + r"\s*0x([0-9A-Fa-f]{4}),?" * 4 + r"\s*\}")
     with open(source, encoding="utf-8") as f:
         rows = [(re.sub(r"\\(.)", r"\1", m.group(1)), [int(m.group(i), 16) for i in range(2, 6)])

@@ -6,8 +6,18 @@
 
 static uint16_t value_at(const unsigned char *bytes, uint32_t offset)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's own order: one load.
+    uint16_t value;
+    __builtin_memcpy(&value, bytes + offset, sizeof value);
+    return value;
+#else
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+#endif
 }
+
+// CR LF as value_at reads it.
+constexpr uint16_t cr_lf = '\r' | '\n' << 8;
 
 keystroke_code entry_code(const macro_layout &layout, int entry)
 {
@@ -19,13 +29,17 @@ uint16_t entry_offset(const macro_layout &layout, int entry)
     return value_at(layout.bytes, 4 * static_cast<uint32_t>(entry) + 2);
 }
 
-uint32_t entry_text_end(const macro_layout &layout, int entry)
+// Out of line: called from every reader of the file, it would otherwise be
+// copied into each, which the DOS programs cannot spare.
+__attribute__((noinline)) uint32_t entry_text_end(const macro_layout &layout, int entry)
 {
     return entry + 1 < layout.count ? entry_offset(layout, entry + 1) : layout.text_length;
 }
 
-static bool fail(macro_fault *fault, macro_fault_kind kind, uint32_t offset, uint32_t value = 0,
-                 uint32_t other = 0, int entry = 0)
+// Out of line, as every check ends in it.
+__attribute__((noinline)) static bool fail(macro_fault *fault, macro_fault_kind kind,
+                                           uint32_t offset, uint32_t value = 0, uint32_t other = 0,
+                                           int entry = 0)
 {
     fault->kind = kind;
     fault->offset = offset;
@@ -97,7 +111,7 @@ bool check_macro_file(const unsigned char *bytes, uint32_t size, macro_layout *l
         uint32_t nul = layout->text_start + entry_text_end(*layout, i) - 1;
         if (bytes[nul] != 0)
             return fail(fault, fault_text_without_nul, nul, 0, 0, i);
-        if (nul > start && (nul - start < 2 || bytes[nul - 2] != '\r' || bytes[nul - 1] != '\n'))
+        if (nul > start && (nul - start < 2 || value_at(bytes, nul - 2) != cr_lf))
             return fail(fault, fault_text_without_crlf, nul, 0, 0, i);
     }
     return true;
@@ -116,91 +130,86 @@ static void sink_entry(const text_sink &out, const macro_layout &layout, int ent
     }
 }
 
-static void sink_line(const text_sink &out, const macro_layout &layout, const macro_fault &fault,
-                      const char *what)
-{
-    sink_text(out, "cannot be written as KEYS.TXT: ");
-    sink_entry(out, layout, fault.entry);
-    sink_text(out, ", text line ");
-    sink_number(out, fault.line);
-    sink_text(out, what);
-}
+// The message of each fault, in the order of macro_fault_kind. Bytes below
+// 8 stand for the figures of the fault, which sink_fault puts in their
+// place.
+enum : char {
+    put_value = 1,  // the value, in decimal
+    put_other,      // the other value, in decimal
+    put_hex_value,  // the value as 0xNNNN
+    put_entry,      // "entry N (key)"
+    put_bytes_unit, // " byte" or " bytes", as the other value asks
+    put_text_line,  // "cannot be written as KEYS.TXT: entry N (key), text line M"
+};
+
+// The same marks inside the strings.
+#define VALUE "\001"
+#define OTHER "\002"
+#define HEX_VALUE "\003"
+#define ENTRY "\004"
+#define BYTES_UNIT "\005"
+#define TEXT_LINE "\006"
+static constexpr const char *fault_formats[] = {
+    "the file ends inside the index, before its end marker",
+    "no end marker after 50 index entries",
+    "unknown key code " HEX_VALUE,
+    "the first text offset is " VALUE ", not 0",
+    "text offset " VALUE " is not greater than the one before it, " OTHER,
+    "more than 16384 bytes of text",
+    "text after an index without entries",
+    "text offset " VALUE " lies beyond the text area of " OTHER BYTES_UNIT,
+    "the text of " ENTRY " does not end with a NUL",
+    "the text of " ENTRY " does not end with CR LF before its NUL",
+    TEXT_LINE " begins with \"}\"",
+    TEXT_LINE " holds a NUL",
+    TEXT_LINE " holds a line feed without a carriage return before it",
+    TEXT_LINE " holds a Ctrl-Z",
+    TEXT_LINE " has " VALUE " characters (at most 253)",
+};
+#undef VALUE
+#undef OTHER
+#undef HEX_VALUE
+#undef ENTRY
+#undef BYTES_UNIT
+#undef TEXT_LINE
+static_assert(sizeof fault_formats / sizeof fault_formats[0] == fault_line_too_long + 1);
 
 // The limits as the messages give them.
-static constexpr char entries_limit[] = "no end marker after 50 index entries";
-static constexpr char text_limit[] = "more than 16384 bytes of text";
-static constexpr char line_limit[] = " characters (at most 253)";
-static_assert(spells_number(entries_limit, max_definitions));
-static_assert(spells_number(text_limit, text_area_size));
-static_assert(spells_number(line_limit, max_line_length));
+static_assert(spells_number(fault_formats[fault_too_many_entries], max_definitions));
+static_assert(spells_number(fault_formats[fault_text_area_too_long], text_area_size));
+static_assert(spells_number(fault_formats[fault_line_too_long], max_line_length));
 
 void sink_fault(const text_sink &out, const macro_layout &layout, const macro_fault &fault)
 {
     sink_text(out, "offset ");
     sink_number(out, fault.offset);
     sink_text(out, ": ");
-    switch (fault.kind) {
-    case fault_index_cut_short:
-        sink_text(out, "the file ends inside the index, before its end marker");
-        break;
-    case fault_too_many_entries:
-        sink_text(out, entries_limit);
-        break;
-    case fault_unknown_key_code:
-        sink_text(out, "unknown key code ");
-        sink_hex16(out, static_cast<uint16_t>(fault.value));
-        break;
-    case fault_first_offset_not_zero:
-        sink_text(out, "the first text offset is ");
-        sink_number(out, fault.value);
-        sink_text(out, ", not 0");
-        break;
-    case fault_offset_not_increasing:
-        sink_text(out, "text offset ");
-        sink_number(out, fault.value);
-        sink_text(out, " is not greater than the one before it, ");
-        sink_number(out, fault.other);
-        break;
-    case fault_text_area_too_long:
-        sink_text(out, text_limit);
-        break;
-    case fault_text_without_entries:
-        sink_text(out, "text after an index without entries");
-        break;
-    case fault_offset_beyond_text:
-        sink_text(out, "text offset ");
-        sink_number(out, fault.value);
-        sink_text(out, " lies beyond the text area of ");
-        sink_number(out, fault.other);
-        sink_text(out, fault.other == 1 ? " byte" : " bytes");
-        break;
-    case fault_text_without_nul:
-        sink_text(out, "the text of ");
-        sink_entry(out, layout, fault.entry);
-        sink_text(out, " does not end with a NUL");
-        break;
-    case fault_text_without_crlf:
-        sink_text(out, "the text of ");
-        sink_entry(out, layout, fault.entry);
-        sink_text(out, " does not end with CR LF before its NUL");
-        break;
-    case fault_line_begins_with_brace:
-        sink_line(out, layout, fault, " begins with \"}\"");
-        break;
-    case fault_line_holds_nul:
-        sink_line(out, layout, fault, " holds a NUL");
-        break;
-    case fault_line_holds_line_feed:
-        sink_line(out, layout, fault, " holds a line feed without a carriage return before it");
-        break;
-    case fault_line_holds_ctrl_z:
-        sink_line(out, layout, fault, " holds a Ctrl-Z");
-        break;
-    case fault_line_too_long:
-        sink_line(out, layout, fault, " has ");
-        sink_number(out, fault.value);
-        sink_text(out, line_limit);
-        break;
+    for (const char *p = fault_formats[fault.kind]; *p != '\0'; p++) {
+        switch (*p) {
+        case put_value:
+            sink_number(out, fault.value);
+            break;
+        case put_other:
+            sink_number(out, fault.other);
+            break;
+        case put_hex_value:
+            sink_hex16(out, static_cast<uint16_t>(fault.value));
+            break;
+        case put_entry:
+            sink_entry(out, layout, fault.entry);
+            break;
+        case put_bytes_unit:
+            sink_text(out, fault.other == 1 ? " byte" : " bytes");
+            break;
+        case put_text_line:
+            sink_text(out, "cannot be written as KEYS.TXT: ");
+            sink_entry(out, layout, fault.entry);
+            sink_text(out, ", text line ");
+            sink_number(out, fault.line);
+            break;
+        default:
+            sink_char(out, *p);
+        }
     }
 }
 
@@ -210,7 +219,7 @@ void sink_fault(const text_sink &out, const macro_layout &layout, const macro_fa
 static uint32_t line_length_at(const macro_layout &layout, uint32_t start)
 {
     uint32_t end = start;
-    while (!(layout.bytes[end] == '\r' && layout.bytes[end + 1] == '\n'))
+    while (value_at(layout.bytes, end) != cr_lf)
         end++;
     return end - start;
 }
@@ -218,11 +227,7 @@ static uint32_t line_length_at(const macro_layout &layout, uint32_t start)
 static bool line_fault(macro_fault *fault, macro_fault_kind kind, uint32_t offset, int entry,
                        uint32_t line, uint32_t value = 0)
 {
-    fault->kind = kind;
-    fault->offset = offset;
-    fault->value = value;
-    fault->other = 0;
-    fault->entry = entry;
+    fail(fault, kind, offset, value, 0, entry);
     fault->line = line;
     return false;
 }
@@ -234,19 +239,25 @@ bool check_keys_text_form(const macro_layout &layout, macro_fault *fault)
         uint32_t nul = layout.text_start + entry_text_end(layout, i) - 1;
         for (uint32_t line = 1; at < nul; line++) {
             uint32_t length = line_length_at(layout, at);
+            // The first fault of the line, if any, and where it is.
+            macro_fault_kind kind = fault_line_too_long;
+            uint32_t where = at;
             if (length > 0 && layout.bytes[at] == closing_brace)
-                return line_fault(fault, fault_line_begins_with_brace, at, i, line);
-            for (uint32_t k = 0; k < length; k++) {
+                kind = fault_line_begins_with_brace;
+            for (uint32_t k = 0; k < length && kind == fault_line_too_long; k++) {
                 unsigned char c = layout.bytes[at + k];
+                where = at + k;
                 if (c == 0)
-                    return line_fault(fault, fault_line_holds_nul, at + k, i, line);
-                if (c == '\n')
-                    return line_fault(fault, fault_line_holds_line_feed, at + k, i, line);
-                if (c == ctrl_z)
-                    return line_fault(fault, fault_line_holds_ctrl_z, at + k, i, line);
+                    kind = fault_line_holds_nul;
+                else if (c == '\n')
+                    kind = fault_line_holds_line_feed;
+                else if (c == ctrl_z)
+                    kind = fault_line_holds_ctrl_z;
             }
-            if (length > max_line_length)
-                return line_fault(fault, fault_line_too_long, at, i, line, length);
+            if (kind == fault_line_too_long && length > max_line_length)
+                return line_fault(fault, kind, at, i, line, length);
+            if (kind != fault_line_too_long)
+                return line_fault(fault, kind, where, i, line);
             at += length + 2;
         }
     }

@@ -35,6 +35,7 @@ uint16_t entry_offset(const macro_layout &layout, int entry);
 // its NUL.
 uint32_t entry_text_end(const macro_layout &layout, int entry);
 
+// The messages of macro_check.cpp (fault_formats) are in this order.
 enum macro_fault_kind {
     // The layout is broken.
     fault_index_cut_short,       // the file ends before the end marker

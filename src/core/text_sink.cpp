@@ -48,11 +48,8 @@ void sink_number(const text_sink &out, uint32_t number)
 void sink_hex16(const text_sink &out, uint16_t value)
 {
     static const char hex[] = "0123456789ABCDEF";
-    char text[6] = {'0',
-                    'x',
-                    hex[(value >> 12) & 15],
-                    hex[(value >> 8) & 15],
-                    hex[(value >> 4) & 15],
-                    hex[value & 15]};
+    char text[6] = {'0', 'x'};
+    for (unsigned i = sizeof text; i > 2; i--, value >>= 4)
+        text[i - 1] = hex[value & 15];
     out.write(out.context, text, sizeof text);
 }

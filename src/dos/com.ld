@@ -11,7 +11,12 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 2048;
+/* A program whose stack must be larger says so in its source
+   (DOS_STACK_SIZE of dos.h). */
+STACK_SIZE = DEFINED(dos_stack_size) ? dos_stack_size : 2048;
+/* The bytes of the program segment prefix that stay resident before the
+   resident part: prefix_kept of src/dos/resident.cpp, which must be the
+   same. */
 RESIDENT_BASE = 0x60;
 
 SECTIONS

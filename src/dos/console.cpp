@@ -15,18 +15,20 @@ bool platform_write_raw(console_stream stream, const char *bytes, unsigned lengt
 
 bool platform_print(console_stream stream, const char *text, unsigned length)
 {
-    // Each line feed goes out as CR LF.
+    // Each line feed goes out as CR LF: the text up to it, then CR LF.
     uint16_t handle = handle_of(stream);
     bool ok = true;
-    unsigned start = 0;
-    for (unsigned i = 0; i < length; i++) {
-        if (text[i] != '\n')
-            continue;
-        ok = dos_write_all(handle, text + start, i - start) && ok;
+    for (;;) {
+        unsigned line = 0;
+        while (line < length && text[line] != '\n')
+            line++;
+        ok = dos_write_all(handle, text, line) && ok;
+        if (line == length)
+            return ok;
         ok = dos_write_all(handle, "\r\n", 2) && ok;
-        start = i + 1;
+        text += line + 1;
+        length -= line + 1;
     }
-    return dos_write_all(handle, text + start, length - start) && ok;
 }
 
 const char *platform_console_error()

@@ -50,6 +50,11 @@ inline bool dos_write_all(uint16_t handle, const void *bytes, unsigned size)
 // of everything the program addresses.
 uint16_t dos_program_segment();
 
+// The words of the command tail as a hosted program's main gets them:
+// argv[0] is `name`, argv[argc] is null; at most `most` entries with the
+// null (src/dos/arguments.cpp).
+int dos_arguments(const char *name, char **argv, int most);
+
 // The paragraphs from the program segment prefix to the end of the stack:
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
@@ -81,5 +86,11 @@ extern "C" const char dos_too_little_memory_message[];
         "dos_too_little_memory_message:\n\t"                                                       \
         ".asciz \"" text "\"\n\t"                                                                  \
         ".text")
+
+// Gives the program a stack of `bytes` instead of com.ld's 2,048, in a
+// source file of the program.
+#define DOS_STACK_SIZE(bytes)                                                                      \
+    asm(".globl dos_stack_size\n\t"                                                                \
+        ".set dos_stack_size, " #bytes)
 
 #endif

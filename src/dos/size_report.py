@@ -1,8 +1,11 @@
-"""What takes the bytes of KEYCOMP.COM.
+"""What takes the bytes of a DOS program: KEYCOMP.COM, KEYDUMP.COM, KEYPLAY.COM.
 
-usage: size_report.py NAME.elf NAME.COM [TARGET]
+usage: size_report.py NAME.elf NAME.COM [TARGET [BLOCK]]
 
-TARGET is the most bytes the .COM file may take (4096 when none is given).
+TARGET is the most bytes the .COM file may take (4096 when none is given);
+exit status 1 when the file is larger. BLOCK is the size of the block the
+program asks DOS for besides its own memory (the compiler's text area), 0
+when none is given.
 A program that stays resident (KEYPLAY.COM) has its resident part reported
 too: what stays besides KEYS.MAC is that part, the first 0x60 bytes of its
 program segment prefix, and DOS's 16-byte header of its block, rounded up
@@ -123,13 +126,14 @@ def main():
     stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
     print("in memory only: %d bytes of zeroed data and the stack; with the program segment"
           % (stack_top - ORIGIN - len(image)))
-    # The compiler reserves its text area as a block of its own; the player
-    # keeps the file it loads in its zeroed data and reserves none.
-    if every.get("resident_size"):
-        print("prefix, the run takes %d bytes of DOS memory" % (stack_top + 16))
+    # The compiler reserves its text area as a block of its own (BLOCK); the
+    # player and keydump keep the file they read in their zeroed data.
+    block = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+    if block:
+        print("prefix and the %d-byte block, the run takes %d bytes of DOS memory"
+              % (block, stack_top + 16 + block))
     else:
-        print("prefix and the 16384-byte block, the run takes %d bytes of DOS memory"
-              % (stack_top + 16 + 16384))
+        print("prefix, the run takes %d bytes of DOS memory" % (stack_top + 16))
     print()
     print("largest routines:")
     routines = sorted((s for s in syms if s[2] in "tT" and s[1] > 0), key=lambda s: -s[1])
@@ -139,7 +143,7 @@ def main():
     print("messages:")
     for text in messages:
         print("  %r" % text)
-    return 0
+    return 0 if len(image) <= target else 1
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "key_map.h"
 
+#include <stddef.h>
+
 #include "core/keystroke_name.h"
 
 // Where the keys stand: runs of consecutive rows of the key name table
@@ -28,10 +30,21 @@ constexpr unsigned key_width = 4; // inside the borders: room for the four marks
 
 enum paint { paint_none, paint_defined, paint_repeated };
 
+// The characters of the drawing, all of them below 0x80; a mark in colour
+// has the top bit set. Its paint follows from the mark: a letter is one
+// definition, a digit or "+" several.
 struct drawing {
     char cells[drawing_lines][drawing_width];
-    uint8_t paints[drawing_lines][drawing_width];
 };
+constexpr char painted = static_cast<char>(0x80);
+
+static paint paint_of(char cell)
+{
+    if ((cell & painted) == 0)
+        return paint_none;
+    char mark = static_cast<char>(cell & ~painted);
+    return mark >= 'a' && mark <= 'z' ? paint_defined : paint_repeated;
+}
 
 static const char mark_letters[column_count + 1] = "psca";
 
@@ -40,9 +53,7 @@ typedef uint8_t definition_counts[key_name_count][column_count];
 
 static void count_definitions(const macro_layout &layout, definition_counts counts)
 {
-    for (int row = 0; row < key_name_count; row++)
-        for (int column = 0; column < column_count; column++)
-            counts[row][column] = 0;
+    __builtin_memset(counts, 0, sizeof(definition_counts));
     for (int i = 0; i < layout.count; i++) {
         const key_name_entry *key;
         modifier mod;
@@ -75,40 +86,40 @@ static char mark_of(const key_name_entry &key, int column, uint8_t count, paint 
     return count <= 9 ? static_cast<char>('0' + count) : '+';
 }
 
-static void put(drawing &d, int line, unsigned x, char c, paint how = paint_none)
+// A border line from `at`: corners win over edges, so that the rows above
+// and below share it.
+static void put_border(char *at, unsigned width)
 {
-    d.cells[line][x] = c;
-    d.paints[line][x] = static_cast<uint8_t>(how);
-}
-
-// A border line: corners win over edges, so that the rows above and below
-// share it.
-static void put_border(drawing &d, int line, unsigned x, unsigned width)
-{
-    put(d, line, x, '+');
+    at[0] = '+';
     for (unsigned i = 1; i <= width; i++)
-        if (d.cells[line][x + i] != '+')
-            put(d, line, x + i, '-');
-    put(d, line, x + width + 1, '+');
+        if (at[i] != '+')
+            at[i] = '-';
+    at[width + 1] = '+';
 }
 
+// The key's box with its top left corner at line `line`, column `x`: the
+// name on its first line inside, the marks on the second.
 static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[column_count],
                      int line, unsigned x, unsigned width)
 {
-    put_border(d, line, x, width);
-    put_border(d, line + 3, x, width);
-    for (int i = 1; i <= 2; i++) {
-        put(d, line + i, x, '|');
-        put(d, line + i, x + width + 1, '|');
+    // Everything from one address: the next line is a line's width on.
+    constexpr ptrdiff_t next_line = drawing_width;
+    char *at = &d.cells[line][x];
+    put_border(at, width);
+    put_border(at + 3 * next_line, width);
+    for (ptrdiff_t i = 1; i <= 2; i++) {
+        at[i * next_line] = '|';
+        at[i * next_line + width + 1] = '|';
     }
     unsigned length = text_length_of(key.name);
+    char *name = at + next_line + 1 + (width - length) / 2;
     for (unsigned i = 0; i < length; i++)
-        put(d, line + 1, x + 1 + (width - length) / 2 + i, key.name[i]);
-    unsigned marks_at = x + 1 + (width - column_count) / 2;
+        name[i] = key.name[i];
+    char *marks = at + 2 * next_line + 1 + (width - column_count) / 2;
     for (int column = 0; column < column_count; column++) {
         paint how;
         char mark = mark_of(key, column, counts[column], &how);
-        put(d, line + 2, marks_at + column, mark, how);
+        marks[column] = how == paint_none ? mark : static_cast<char>(mark | painted);
     }
 }
 
@@ -142,12 +153,12 @@ static void sink_drawing(const text_sink &out, const drawing &d, bool colour)
             end--;
         paint current = paint_none;
         for (int x = 0; x < end; x++) {
-            paint how = static_cast<paint>(d.paints[line][x]);
+            paint how = paint_of(d.cells[line][x]);
             if (colour && how != current) {
                 sink_text(out, paint_start(how));
                 current = how;
             }
-            sink_char(out, d.cells[line][x]);
+            sink_char(out, static_cast<char>(d.cells[line][x] & ~painted));
         }
         if (colour && current != paint_none)
             sink_text(out, paint_start(paint_none));
@@ -160,10 +171,10 @@ static void sink_legend(const text_sink &out, bool colour)
     sink_painted(out, "p s c a", paint_defined, colour);
     sink_text(out, "  one definition for the key alone, with shift, with ctrl, with alt\n");
     sink_painted(out, "2-9 +  ", paint_repeated, colour);
-    sink_text(out, "  that many definitions for one keystroke (+ for more than 9)\n");
-    sink_text(out, ".        no definition\n");
-    sink_text(out, "=        the same keystroke as the key alone\n");
-    sink_text(out, "(blank)  the key gives no code with that modifier\n");
+    sink_text(out, "  that many definitions for one keystroke (+ for more than 9)\n"
+                   ".        no definition\n"
+                   "=        the same keystroke as the key alone\n"
+                   "(blank)  the key gives no code with that modifier\n");
 }
 
 static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
@@ -215,13 +226,13 @@ static void sink_totals(const text_sink &out, const macro_layout &layout,
 
 void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
 {
-    definition_counts counts;
+    // Static, as the drawing: on DOS a large frame makes every access to
+    // the other variables of the function longer.
+    static definition_counts counts;
     count_definitions(layout, counts);
 
-    drawing d;
-    for (int line = 0; line < drawing_lines; line++)
-        for (int x = 0; x < drawing_width; x++)
-            put(d, line, static_cast<unsigned>(x), ' ');
+    static drawing d;
+    __builtin_memset(d.cells, ' ', sizeof d.cells);
     for (const key_run &run : key_runs) {
         unsigned x = run.x;
         for (int row = run.first; row <= run.last; row++) {

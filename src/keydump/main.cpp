@@ -1,7 +1,12 @@
 // keydump: reads a KEYS.MAC back, checks it, and writes it out as the
 // KEYS.TXT that compiles to it, or draws the keyboard with the keys it
 // defines.
+#ifdef KEYDUMP_DOS
+// KEYDUMP.COM: no C library, its own strcmp (src/dos/strcmp.cpp).
+extern "C" int strcmp(const char *a, const char *b);
+#else
 #include <string.h>
+#endif
 
 #include "core/exit_status.h"
 #include "core/macro_check.h"
@@ -19,6 +24,17 @@
 static const char usage_text[] = "usage: keydump [--map] [FILE]\n"
                                  "       keydump --help | --version\n";
 
+#ifdef KEYDUMP_DOS
+// KEYDUMP.COM's, shorter for want of room, with the switches as DOS users
+// type them.
+static const char help_text[] = "\n"
+                                "Checks FILE (KEYS.MAC when none is given, - for standard input)\n"
+                                "and writes the KEYS.TXT that compiles back to it.\n"
+                                "\n"
+                                "  --map, /M   draw the keyboard instead\n"
+                                "  --help, /?  show this help\n"
+                                "  --version   show the version\n";
+#else
 static const char help_text[] =
     "\n"
     "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"
@@ -28,13 +44,33 @@ static const char help_text[] =
     "  --map      draw the keyboard instead, marking the defined keys\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
+#endif
+
+#ifdef KEYDUMP_DOS
+// The long option that a DOS switch stands for, in either case: /M for
+// --map, /? for --help; null for any other.
+static const char *long_option(const char *dos_switch)
+{
+    if (dos_switch[2] != '\0')
+        return nullptr;
+    if (dos_switch[1] == 'M' || dos_switch[1] == 'm')
+        return "--map";
+    if (dos_switch[1] == '?')
+        return "--help";
+    return nullptr;
+}
+#endif
 
 // One byte more than the longest well-formed file, so that a longer one is
 // seen to be too long.
 static unsigned char file_bytes[max_macro_file_size + 1];
 
 // The one message of a run, a line on standard error.
+#ifdef KEYDUMP_DOS
+static char message_text[512]; // a DOS file name has at most 127 characters
+#else
 static char message_text[8192];
+#endif
 
 // Prints "keydump: " and the pieces as one line on standard error; returns
 // `status`.
@@ -125,6 +161,15 @@ int main(int argc, char **argv)
             i++;
             break;
         }
+#ifdef KEYDUMP_DOS
+        // On DOS a word that begins with "/" is a switch, never a file.
+        if (arg[0] == '/' && arg[1] != '\0') {
+            const char *option = long_option(arg);
+            if (option == nullptr)
+                return usage_error("unknown option ", arg);
+            arg = option;
+        }
+#endif
         if (arg[0] != '-' || arg[1] == '\0')
             break;
         if (strcmp(arg, "--help") == 0)

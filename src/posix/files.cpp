@@ -5,6 +5,9 @@
 // permission bits and renamed over it. A symbolic link named KEYS.MAC stays
 // a link; the file it leads to is replaced. Only where the directory takes
 // no new file is an existing, writable target written in place.
+//
+// bench/bench.py counts this layer's calls in a trace by name (openat with
+// AT_FDCWD, read, write, close): calls of other kinds must be taught to it.
 #include "platform/files.h"
 
 #include <errno.h>

@@ -83,7 +83,9 @@ def crlf(text):
 
 def scan_codes():
     """The scan code typing each byte gives: plain, then shift, then ctrl
-    column, rows in table order."""
+    column, rows in table order. The rows are read as text from
+    src/core/key_name_table.cpp, as fuzz/make_seeds.py (read_key_table)
+    reads them too: a change to their form must change both."""
     rows = re.findall(r'\{"(?:[^"\\]|\\.)*",\s*0x(\w+),\s*0x(\w+),\s*0x(\w+),\s*0x(\w+)\}',
                       open(KEY_TABLE).read())
     found = {}

@@ -8,7 +8,7 @@ usage: huge_inputs.py PROGRAM [REPORT]   (REPORT defaults to standard output)
 
 Measure an optimized build, for instance:
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKEYCOMP_TESTS=OFF
-  cmake --build build/release && python3 scripts/huge_inputs.py build/release/keycomp
+  cmake --build build/release && python3 bench/huge_inputs.py build/release/keycomp
 """
 
 import os

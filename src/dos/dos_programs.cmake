@@ -1,0 +1,62 @@
+# The MS-DOS programs, KEYCOMP.COM, KEYDUMP.COM and KEYPLAY.COM, over the
+# libraries of src/CMakeLists.txt, and the report of their sizes.
+
+# Beneath DOS there is no hosted library at all: the layer is freestanding
+# too.
+target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
+include(${CMAKE_CURRENT_LIST_DIR}/com_program.cmake)
+set(src ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# memchr: the byte search the KEYS.TXT reader asks the compiler for. A
+# source of the program itself, since its calls appear only at link time.
+add_com_program(KEYCOMP ${src}/keycomp/main.cpp ${src}/dos/keycomp_memory.cpp
+                ${src}/dos/memchr.cpp)
+target_link_libraries(KEYCOMP.elf PRIVATE keycomp_compiler keycomp_program keycomp_platform)
+
+# KEYDUMP.COM: keydump's own main, renamed, under a main that splits the
+# command tail into words; /M and /? as DOS users type them.
+add_com_program(KEYDUMP ${src}/keydump/dos_main.cpp ${src}/keydump/main.cpp
+                ${src}/dos/arguments.cpp ${src}/dos/strcmp.cpp)
+set_source_files_properties(${src}/keydump/main.cpp PROPERTIES
+  COMPILE_DEFINITIONS "main=keydump_main;KEYDUMP_DOS")
+target_compile_definitions(KEYDUMP.elf PRIVATE KEYDUMP_VERSION="${PROJECT_VERSION}")
+target_link_libraries(KEYDUMP.elf PRIVATE keydump_core keycomp_program keycomp_platform)
+
+# The resident services (platform/resident.h) and the far memory they
+# reach. The resident part is assembly that the start of the load moves
+# and the link places: it stays out of the link-time optimisation.
+add_library(keycomp_resident STATIC ${src}/dos/resident.cpp ${src}/dos/resident.S
+            ${src}/dos/far_memory.cpp)
+target_include_directories(keycomp_resident PUBLIC ${src})
+target_link_libraries(keycomp_resident PRIVATE keycomp_freestanding)
+set_source_files_properties(${src}/dos/resident.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
+# The handlers and the loader's resident routines: preprocessed assembly,
+# through the compiler of the rest, for resident_layout.h.
+set_source_files_properties(${src}/dos/resident.S PROPERTIES
+  LANGUAGE CXX COMPILE_OPTIONS "-x;assembler-with-cpp;-fno-lto")
+
+# KEYPLAY.COM, the player: it checks the file with keydump's checker. Its
+# resident part is addressed where it runs, over the start of the loader,
+# which it overwrites once the loader is done with it (com.ld checks that
+# it spares the code that moves it).
+add_com_program(KEYPLAY ${src}/keyplay/main.cpp)
+target_link_libraries(KEYPLAY.elf PRIVATE keyplay_core keycomp_program keycomp_resident
+                      keycomp_platform)
+target_link_options(KEYPLAY.elf PRIVATE -Wl,--no-check-sections)
+
+# The most bytes each .COM file may take, and the block each asks DOS for
+# besides (KEYCOMP.COM's text area). The report fails when a program is
+# larger.
+set(keycomp_com_target 4096 16384)
+set(keydump_com_target 8192 0)
+set(keyplay_com_target 8192 0)
+set(size_report_commands "")
+foreach(program KEYCOMP KEYDUMP KEYPLAY)
+  string(TOLOWER ${program} lower)
+  list(APPEND size_report_commands
+    COMMAND Python3::Interpreter ${src}/dos/size_report.py ${CMAKE_BINARY_DIR}/${program}.elf
+            ${CMAKE_BINARY_DIR}/${program}.COM ${${lower}_com_target})
+endforeach()
+add_custom_target(size_report ${size_report_commands}
+  DEPENDS KEYCOMP.elf KEYDUMP.elf KEYPLAY.elf
+  VERBATIM USES_TERMINAL)

@@ -1,0 +1,289 @@
+"""Runs KEYDUMP.COM in DOSBox against the host keydump, byte for byte.
+
+usage: keydump_dos.py KEYDUMP.COM RUNCASE.COM KEYDUMP
+
+Every KEYS.MAC of the end-to-end table and every damaged file of keydump's
+tests is dumped by both programs, plainly, with --map and with /M (which
+the host keydump knows as --map). KEYDUMP.COM must write the same bytes on
+standard output and standard error, console text with CR LF where the host
+writes LF, and give the same exit status. Its command line has a few cases
+of its own: the DOS switches, standard input, files it cannot open. One
+DOSBox start runs them all, RUNCASE.COM recording what each run shows in
+C:\\OUT. Without DOSBox the test is skipped (exit status 77).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
+
+import end_to_end_cases as table  # noqa: E402
+from report import Report  # noqa: E402
+
+SKIPPED = 77
+DOSBOX_TIMEOUT = 120  # seconds for the whole run; it takes a few
+
+entry, MARKER = table.entry, table.MARKER
+NUL = b"\x00"
+
+
+def entries(count):
+    return b"".join(entry(0x3B00 + 0x100 * (i % 10), i) for i in range(count))
+
+
+def second_line(line):
+    """F1 with a good line, then shift F1 whose second line is given."""
+    return (entry(0x3B00, 0) + entry(0x5400, 5) + MARKER + b"ok\r\n" + NUL + b"ok\r\n" + line
+            + b"\r\n" + NUL)
+
+
+# The damaged files of the checker's, the dump's and keydump's own tests
+# (src/core/macro_check_test.cpp, src/keydump/macro_dump_test.cpp,
+# tests/host/keydump_end_to_end.py), and files the dump cannot write as
+# KEYS.TXT; what each gives is whatever the host keydump says of it.
+DAMAGED = [
+    b"",
+    NUL,
+    entry(0x3B00, 0),
+    entry(0x3B00, 0)[:3],
+    entry(0x3B00, 0) + entry(0x3C00, 1)[:2],
+    entries(51) + MARKER + NUL,
+    entry(0x3B00, 0) + entry(0x1234, 1) + MARKER + NUL + NUL,
+    entry(0x3B01, 0) + MARKER + NUL,
+    entry(0x3B00, 1) + MARKER + NUL + NUL,
+    entry(0x3B00, 0) + entry(0x3C00, 0) + MARKER + NUL + NUL,
+    entry(0x3B00, 0) + entry(0x3C00, 2) + entry(0x3D00, 1) + MARKER + NUL * 3,
+    entry(0x3B00, 0) + MARKER + NUL * 16385,
+    MARKER + NUL,
+    entry(0x3B00, 0) + MARKER,
+    entry(0x3B00, 0) + entry(0x3C00, 1) + MARKER + NUL,
+    entry(0x3B00, 0) + MARKER + b"ab\r\n",
+    entry(0x3B00, 0) + entry(0x5400, 3) + MARKER + b"x\r\n" + NUL,
+    entry(0x1E01, 0) + MARKER + b"x" + NUL,
+    entry(0x3920, 0) + MARKER + b"x\n" + NUL,
+    entry(0x6800, 0) + MARKER + b"x\r" + NUL,
+    entry(0x3B00, 0) + entry(0x0001, 1) + MARKER + b"x",
+    MARKER + b"x" * 100000,
+    second_line(b"} x"),
+    second_line(b"}"),
+    second_line(b"ab\x00c"),
+    entry(0x3B00, 0) + MARKER + b"a\r\n" + NUL + b"b\r\n" + NUL,
+    second_line(b"a\nb"),
+    second_line(b"a\x1a"),
+    second_line(b"y" * 254),
+]
+
+
+def macro_files():
+    """Every distinct KEYS.MAC of the table, then the damaged files."""
+    files = []
+    for case in table.CASES:
+        for data in (case.keys_mac, case.old_mac):
+            if isinstance(data, bytes) and data not in files:
+                files.append(data)
+    return files + [data for data in DAMAGED if data not in files]
+
+
+class Run:
+    """One run of KEYDUMP.COM in directory C:\\Dnnn and what it must give."""
+
+    def __init__(self, name, files, args, status=None, stdout=None, stderr=None, stdin=None,
+                 host_args=None):
+        self.name = name
+        self.files = files
+        self.args = args
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+        self.stdin = stdin  # a file of the directory, redirected to standard input
+        self.host_args = host_args  # the host keydump gives what it must give
+
+
+def console(text):
+    return text.replace(b"\n", b"\r\n")
+
+
+def host_keydump(keydump, files, args, stdin):
+    """(status, stdout, stderr) of the host keydump, console text in CR LF."""
+    directory = tempfile.mkdtemp(prefix="keycomp-keydump-")
+    try:
+        for name, data in files.items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(data)
+        feed = files[stdin] if stdin else b""
+        done = subprocess.run([keydump, *args], cwd=directory, input=feed, capture_output=True,
+                              env=dict(os.environ, NO_COLOR="1"), timeout=60)
+        raw = not {"--map", "--help", "--version"} & set(args)
+        out = done.stdout if raw else console(done.stdout)
+        return done.returncode, out, console(done.stderr)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+USAGE = (b"usage: keydump [--map] [FILE]\r\n"
+         b"       keydump --help | --version\r\n")
+
+
+def runs(version):
+    found = []
+    for number, data in enumerate(macro_files(), 1):
+        name = "F%03d.MAC" % number
+        files = {name: data}
+        found.append(Run("%s (%d bytes)" % (name, len(data)), files, [name], host_args=[name]))
+        found.append(Run("%s --map" % name, files, ["--map", name], host_args=["--map", name]))
+        found.append(Run("%s /M" % name, files, ["/M", name], host_args=["--map", name]))
+    example = {"KEYS.MAC": table.OVERVIEW_MAC}
+    damaged = {"BAD.MAC": DAMAGED[6]}
+    found += [
+        Run("KEYS.MAC by default", example, [], host_args=[]),
+        Run("/m in lower case", example, ["/m"], host_args=["--map"]),
+        Run("standard input", example, ["-"], stdin="KEYS.MAC", host_args=["-"]),
+        Run("standard input, --map", example, ["--map", "-"], stdin="KEYS.MAC",
+            host_args=["--map", "-"]),
+        Run("a damaged file on standard input", damaged, ["-"], stdin="BAD.MAC",
+            host_args=["-"]),
+        Run("--version", example, ["--version"], host_args=["--version"]),
+        Run("two files", example, ["A", "B"], host_args=["A", "B"]),
+        Run("unknown option", example, ["--bogus"], host_args=["--bogus"]),
+        Run("unknown switch", example, ["/X"], 2, b"", b"keydump: unknown option /X\r\n" + USAGE),
+        Run("a switch of two letters", example, ["/MM"], 2, b"",
+            b"keydump: unknown option /MM\r\n" + USAGE),
+        Run("a switch right after the file name", example, ["KEYS.MAC/M"],
+            host_args=["--map", "KEYS.MAC"]),
+        Run("no KEYS.MAC", {}, [], 1, b"", b"keydump: KEYS.MAC: cannot be opened or read\r\n"),
+        Run("a directory", {"SUB/": b""}, ["SUB"], 1, b"",
+            b"keydump: SUB: cannot be opened or read\r\n"),
+        Run("/?", example, ["/?"], 0),
+        Run("--help", example, ["--help"], 0),
+    ]
+    return found
+
+
+def set_up(host_dir, number, run):
+    directory = os.path.join(host_dir, "D%03d" % number)
+    os.mkdir(directory)
+    for name, data in run.files.items():
+        if name.endswith("/"):
+            os.mkdir(os.path.join(directory, name))
+            continue
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+    command = "C:\\RUNCASE.COM C:\\OUT\\R%03d C:\\KEYDUMP.COM %s" % (number, " ".join(run.args))
+    if run.stdin:
+        command += " < " + run.stdin
+    return ["cd \\D%03d" % number, command.rstrip()]
+
+
+def check(out_dir, number, run, expected):
+    recorded = {}
+    for kind in ("OUT", "ERR", "ST"):
+        path = os.path.join(out_dir, "R%03d.%s" % (number, kind))
+        if not os.path.exists(path):
+            return ["RUNCASE.COM left no %s file: the run did not happen" % kind]
+        with open(path, "rb") as f:
+            recorded[kind] = f.read()
+    status, out, err = expected
+    got = (int(recorded["ST"] or b"-1"), recorded["OUT"], recorded["ERR"])
+    problems = []
+    if got[0] != status:
+        problems.append("status %d, expected %d" % (got[0], status))
+    if out is not None and got[1] != out:
+        problems.append("stdout %r, expected %r" % (got[1][:300], out[:300]))
+    if got[2] != err:
+        problems.append("stderr %r, expected %r" % (got[2], err))
+    return problems
+
+
+def configuration(host_dir, commands):
+    lines = [
+        "[sdl]", "fullscreen=false", "output=surface",
+        "[dosbox]", "machine=svga_s3", "memsize=16",
+        "[cpu]", "core=auto", "cputype=auto", "cycles=max",
+        "[mixer]", "nosound=true",
+        "[speaker]", "pcspeaker=false", "tandy=off",
+        "[midi]", "mpu401=none", "mididevice=none",
+        "[autoexec]",
+        "mount c \"%s\"" % host_dir,
+        "c:",
+        *commands,
+        "exit",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def help_checks(out_dir, numbers):
+    """/? and --help give the same help, which begins with the usage and
+    names both forms of each option."""
+    texts = []
+    for number in numbers:
+        with open(os.path.join(out_dir, "R%03d.OUT" % number), "rb") as f:
+            texts.append(f.read())
+    problems = []
+    if texts[0] != texts[1]:
+        problems.append("/? gives %r, --help %r" % (texts[0][:80], texts[1][:80]))
+    if not texts[0].startswith(USAGE) or b"--map, /M" not in texts[0] \
+            or b"--help, /?" not in texts[0]:
+        problems.append("help %r" % texts[0])
+    if b"\n" in texts[0].replace(b"\r\n", b""):
+        problems.append("a line of the help ends without CR LF")
+    return problems
+
+
+def main():
+    if shutil.which("dosbox") is None:
+        print("SKIPPED: KEYDUMP.COM is not tested in DOSBox: not installed: dosbox "
+              "(apt-get install dosbox)")
+        return SKIPPED
+    keydump_com, runcase, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
+    cases = runs(None)
+
+    scratch = tempfile.mkdtemp(prefix="keycomp-keydump-dos-")
+    try:
+        host_dir = os.path.join(scratch, "c")
+        out_dir = os.path.join(host_dir, "OUT")
+        os.makedirs(out_dir)
+        shutil.copy(keydump_com, os.path.join(host_dir, "KEYDUMP.COM"))
+        shutil.copy(runcase, os.path.join(host_dir, "RUNCASE.COM"))
+        commands = []
+        for number, run in enumerate(cases, 1):
+            commands += set_up(host_dir, number, run)
+        # DOSBox keeps only so much of its autoexec: the runs are a batch
+        # file.
+        with open(os.path.join(host_dir, "RUNS.BAT"), "w", newline="\r\n") as f:
+            f.write("\n".join(["@echo off", *commands, ""]))
+        conf = os.path.join(scratch, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(configuration(host_dir, ["call C:\\RUNS.BAT"]))
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
+        try:
+            done = subprocess.run(["dosbox", "-conf", conf], cwd=scratch, env=env,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=DOSBOX_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            print("FAIL DOSBox did not exit within %d seconds" % DOSBOX_TIMEOUT)
+            return 1
+        if done.returncode != 0:
+            print("FAIL DOSBox exited with status %d:\n%s" % (
+                done.returncode, done.stderr.decode(errors="replace")))
+            return 1
+
+        report = Report()
+        helps = []
+        for number, run in enumerate(cases, 1):
+            if run.host_args is not None:
+                expected = host_keydump(keydump, run.files, run.host_args, run.stdin)
+            else:
+                expected = (run.status, run.stdout, run.stderr if run.stderr is not None else b"")
+            if run.args in (["/?"], ["--help"]):
+                helps.append(number)
+            report.check(run.name, check(out_dir, number, run, expected))
+        report.check("/? is --help", help_checks(out_dir, helps))
+        return report.finish()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
