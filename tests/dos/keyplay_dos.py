@@ -246,6 +246,20 @@ BARE_LF_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"a\nb\r\n\x00"
 SMALL = crlf("F1\nsmall\n}\n")
 BIGGER = crlf("F1\nbigger\n}\nF2\n" + "x" * 60 + "\n}\n")
 CLIENT = crlf("F1\necho ran>C:\\OUT\\CLIENT.TXT\nexit\n}\n")
+# A text holding a Ctrl-C, read through INT 21h 08h.
+CTRL_C_TEXT = b"x\x03y\r\n"
+CTRL_C = b"F1\r\n" + CTRL_C_TEXT + b"}\r\n"
+# What the program reads, and what a read after it gets: in DOSBox, 08h
+# gives the Ctrl-C as a character; in DOSBox-X it breaks the program off
+# (INT 23h), the rest of the macro goes to the next program that reads,
+# and the F11 that came after the macro is dropped by the shell.
+CTRL_C_READ = {"dosbox": typed(CTRL_C_TEXT), "dosbox-x": None}
+CTRL_C_LEFT = {"dosbox": [], "dosbox-x": typed(b"y\r\n")}
+DIFFERENCES["a Ctrl-C that a macro types, read through INT 21h 08h"] = {
+    "dosbox": "08h gives the Ctrl-C as a character, and the program reads the whole macro",
+    "dosbox-x": "the Ctrl-C breaks the program off; the rest of the macro comes to the "
+                "next program that reads",
+}
 # For a shell that reads nothing more once it has read a command line: the
 # macro types one, that of a batch file doing both.
 CLIENT_BATCH = crlf("echo ran>C:\\OUT\\CLIENT.TXT\nexit\n")
@@ -310,7 +324,7 @@ def case_commands(host_dir, dos):
             lines.append(feed(mode, case + ".K", codes))
         lines += [run(case + "U", "/U"), feed("M", case + "U.MEM")]
     for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER),
-                           ("CLIENT", per_dos(dos, CLIENTS))):
+                           ("CLIENT", per_dos(dos, CLIENTS)), ("CTRLC", CTRL_C)):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
         lines += ["cd \\R\\%s" % name, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % name[:5]]
     write(os.path.join(host_dir, "R", "BAD.MAC"), BAD_MAC)
@@ -339,6 +353,10 @@ def case_commands(host_dir, dos):
     lines += load("CL", "\\R\\CLIENT\\KEYS.MAC")
     lines += ["C:\\KEYFEED.COM /S %04X 1265 2D78 1769 1474 1C0D" % F1, "COMMAND",
               feed("B", "CLIENT.B"), run("CLIENTU", "/U")]
+    # A macro that types a Ctrl-C to a program reading with 08h; what is
+    # left of it is read after.
+    lines += load("CC", "\\R\\CTRLC\\KEYS.MAC")
+    lines += [feed("D", "CTRLC.D", [F1]), feed("B", "CTRLC.B"), run("CCU", "/U")]
     # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
     # command line; a high copy hooked over, found with the upper memory
     # not linked; unloads.
@@ -428,6 +446,9 @@ def expect_bios(data, stuffed, expected):
 
 
 def expect_dos(data, stuffed, expected):
+    if expected is None:
+        # The program was broken off before it wrote its record.
+        return [] if data == b"" else ["DOS read %s, expected nothing" % data[:60].hex(" ")]
     want = struct.pack("<H", len(stuffed)) + dos_bytes(expected)
     if data != want:
         return ["DOS read %s, expected %s" % ((data or b"")[:60].hex(" "), want[:60].hex(" "))]
@@ -610,6 +631,12 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + ([] if client == b"ran\r\n" else ["CLIENT.TXT %r" % client])
                  + expect_bios(read(out_dir, "CLIENT.B"), [], typed(per_dos(dos, CLIENT_LEFT)))
                  + expect_run(out_dir, "CLIENTU", 0, "keyplay: unloaded\n"))
+    ctrl_c = read(os.path.join(host_dir, "R", "CTRLC"), "KEYS.MAC")
+    report.check(row("a Ctrl-C that a macro types, read through INT 21h 08h", dos),
+                 loads.expect("CC", "C:\\R\\CTRLC\\KEYS.MAC", ctrl_c)
+                 + expect_dos(read(out_dir, "CTRLC.D"), [F1], per_dos(dos, CTRL_C_READ))
+                 + expect_bios(read(out_dir, "CTRLC.B"), [], per_dos(dos, CTRL_C_LEFT))
+                 + expect_run(out_dir, "CCU", 0, "keyplay: unloaded\n"))
     con = "keyplay: CON: a device, not a file\n"
     # The keys left for a read of CON are still there: nothing read them.
     report.check("the device CON, nothing loaded: refused at once",
