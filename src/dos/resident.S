@@ -61,7 +61,7 @@
 
     .section .resident, "awx", @progbits
     .code16
-    .globl resident_text_area, resident_scan_codes, resident_file_size
+    .globl resident_scan_codes, resident_file_size
     .globl resident_handler16, resident_code_start, resident_code_end
     .globl resident_launch_low, resident_launch_low_end
 resident_first:
@@ -82,14 +82,8 @@ resident_taken:
 resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
     .byte   0
-resident_text_area:
-    .word   0               /* where the texts begin */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
-resident_saved_sp:
-    .word   0
-resident_saved_ss:
-    .word   0
     /* Beside the handler, so that a copy is known from its vector alone. */
 resident_signature:
     .ascii  "KEYPLAY"
@@ -99,7 +93,9 @@ resident_signature_end:
 resident_code_start:
 /* INT 16h. Takes AH the function: 00h and 10h read a keystroke, 01h and
    11h peek at it (ZF set: nothing waits); the others go to the handler
-   before. Gives AX the keystroke. Clobbers nothing else. */
+   before. Gives AX the keystroke. Clobbers nothing else. The caller's
+   stack is ES:BP to the end, where SS:SP is set back from it (the same
+   when the handler did not move to its own). */
 resident_handler16:
     testb   $0xee, %ah
     jz      1f
@@ -112,8 +108,6 @@ resident_handler16:
     cli
     incb    %cs:resident_busy
     jnz     2f
-    movw    %ss, %cs:resident_saved_ss
-    movw    %sp, %cs:resident_saved_sp
     pushw   %cs
     popw    %ss
     movw    $resident_stack_top, %sp
@@ -125,7 +119,6 @@ resident_handler16:
     popw    %ds
     movb    %ah, %bl        /* BL: the function, to the end */
 resident_again:
-    cli
     call    resident_sync
     cmpb    $0, resident_pending
     jne     resident_from_buffer
@@ -135,12 +128,9 @@ resident_again:
     /* The buffer has no room: the text itself. */
     call    resident_keystroke
     testb   $1, %bl
-    jnz     9f
-    cmpb    $0, (%si)
-    jne     8f
-    xorw    %si, %si
-8:  movw    %si, resident_playing
-9:  jmp     resident_key
+    jnz     resident_key
+    movw    %si, resident_playing
+    jmp     resident_key
 
     /* No macro plays: the BIOS's keystroke. */
 resident_bios:
@@ -189,11 +179,9 @@ resident_from_buffer:
     movw    $BIOS_DATA, %ax
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %si
-    movw    %es:(%si), %ax
+    lodsw   %es:(%si), %ax
     testb   $1, %bl
     jnz     8f
-    incw    %si
-    incw    %si
     cmpw    %es:BUFFER_END, %si
     jb      7f
     movw    %es:BUFFER_START, %si
@@ -209,15 +197,14 @@ resident_key:
 resident_nothing:
     orb     $ZERO_FLAG, %es:FRAME_FLAGS(%bp)
 resident_done:
+    decb    resident_busy
     popw    %bx
     popw    %si
     popw    %ds
-    cli
-    decb    %cs:resident_busy
-    jns     10f
-    movw    %cs:resident_saved_ss, %ss
-    movw    %cs:resident_saved_sp, %sp
-10: popw    %es
+    pushw   %es
+    popw    %ss
+    movw    %bp, %sp
+    popw    %es
     popw    %bp
     iret
 
@@ -240,7 +227,7 @@ resident_sync:
     xchgb   %al, resident_pending   /* player's, if one was pending */
     addb    %al, resident_taken
     movw    %bx, resident_last_head
-1:    cmpb    $0, resident_pending
+1:  cmpb    $0, resident_pending
     jne     4f
     movw    resident_playing, %si
     testw   %si, %si
@@ -258,10 +245,7 @@ resident_sync:
     movw    %bx, %es:BUFFER_HEAD
     movw    %bx, resident_last_head
     incb    resident_pending
-    cmpb    $0, (%si)
-    jne     3f
-    xorw    %si, %si
-3:  movw    %si, resident_playing
+    movw    %si, resident_playing
 4:  popw    %ax
     popw    %bx
     popw    %es
@@ -287,7 +271,8 @@ resident_back:
 
 /* Takes AX a keystroke, DS = CS. Gives carry clear and SI at its text when
    an entry has its key, as functions 00h and 01h report it; carry set when
-   none has. Clobbers nothing else. */
+   none has. The loader made each entry's text offset the text's own
+   place. Clobbers nothing else. */
 resident_lookup:
     pushw   %ax
     cmpb    $0xe0, %al
@@ -303,21 +288,17 @@ resident_lookup:
     movb    $0x35, %ah
 2:  movw    $resident_end, %si
 3:  cmpw    $0, (%si)
-    je      4f
-    cmpw    %ax, (%si)
-    je      5f
-    addw    $MACRO_ENTRY_SIZE, %si
-    jmp     3b
-4:  popw    %ax
     stc
-    ret
-5:  movw    MACRO_ENTRY_TEXT(%si), %si
-    addw    resident_text_area, %si     /* inside the segment: no carry */
-    popw    %ax
+    je      4f              /* the end of the index: none */
+    cmpw    %ax, (%si)
+    leaw    MACRO_ENTRY_SIZE(%si), %si
+    jne     3b
+    movw    MACRO_ENTRY_TEXT - MACRO_ENTRY_SIZE(%si), %si   /* carry clear */
+4:  popw    %ax
     ret
 
 /* Takes SI at a byte of a text, DS = CS. Gives AX the keystroke that types
-   it, SI past it. Clobbers nothing else. */
+   it, SI past it, or 0 when the text ends there. Clobbers nothing else. */
 resident_keystroke:
     lodsb
     cmpb    $0x0d, %al
@@ -332,7 +313,10 @@ resident_keystroke:
     movw    %ax, %bx
     movb    resident_scan_codes(%bx), %ah
     popw    %bx
-2:  ret
+2:  cmpb    $0, (%si)
+    jne     3f
+    xorw    %si, %si
+3:  ret
 
 /* INT 1Ch, the timer's tick: the buffer brought up to date, for programs
    that read it themselves; then the handler before. Clobbers nothing. */

@@ -249,6 +249,13 @@ CLIENT = crlf("F1\necho ran>C:\\OUT\\CLIENT.TXT\nexit\n}\n")
 CLIENT_BATCH = crlf("echo ran>C:\\OUT\\CLIENT.TXT\nexit\n")
 CLIENTS = {"dosbox": CLIENT, "dosbox-x": crlf("F1\nC:\\R\\CLIENT\\RAN\n}\n")}
 CLIENT_LEFT = {"dosbox": b"exit\r\n", "dosbox-x": b""}
+# The longest name a file has on a local drive: the drive, a directory path
+# of 64 characters and an 8.3 name, 79 characters. The copy keeps it whole.
+DEEP_DIRS = ["LONGDIR%d" % n for n in range(1, 7)] + ["LONGDI7.8"]
+DEEP_NAME = "C:\\" + "\\".join(DEEP_DIRS + ["LONGNAME.MAC"])
+assert len(DEEP_NAME) == 79
+DEEP_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"deep\r\n\x00"
+SCREEN_WIDTH = 79
 
 
 def run(prefix, arguments):
@@ -337,6 +344,12 @@ def case_commands(host_dir, dos):
     lines += load("CL", "\\R\\CLIENT\\KEYS.MAC")
     lines += ["C:\\KEYFEED.COM /S %04X 1265 2D78 1769 1474 1C0D" % F1, "COMMAND",
               feed("B", "CLIENT.B"), run("CLIENTU", "/U")]
+    # A file under the longest name DOS gives one: loaded, /S, played,
+    # unloaded.
+    write(os.path.join(host_dir, *DEEP_DIRS, "LONGNAME.MAC"), DEEP_MAC)
+    lines += load("DEEP", DEEP_NAME)
+    lines += [run("DEEPS", "/S"), feed("B", "DEEP.B", [F1]), run("DEEPU", "/U"),
+              feed("M", "DEEPU.MEM")]
     # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
     # command line; a high copy hooked over, found with the upper memory
     # not linked; unloads.
@@ -514,10 +527,28 @@ def macro_count(mac):
     return "1 macro" if n == 1 else "%d macros" % n
 
 
+def wrap(text):
+    """The lines of a message as the player breaks them: a line longer than
+    the screen's width breaks at its last blank that fits, or, if none does,
+    at its first blank after."""
+    out = []
+    for line in text.split("\n"):
+        while len(line) > SCREEN_WIDTH:
+            blank = line.rfind(" ", 0, SCREEN_WIDTH)
+            if blank < 0:
+                blank = line.find(" ", SCREEN_WIDTH, len(line) - 1)
+            if blank < 0:
+                break
+            out.append(line[:blank])
+            line = line[blank + 1:]
+        out.append(line)
+    return "\n".join(out)
+
+
 def loaded(name, mac, resident):
     """What a load and /S say of a copy of `mac` loaded from `name`."""
-    return ("keyplay: loaded %s: %s\n%d bytes resident and the file's %d bytes\n"
-            % (name, macro_count(mac), resident, len(mac)))
+    return wrap("keyplay: loaded %s: %s\n%d bytes resident and the file's %d bytes\n"
+                % (name, macro_count(mac), resident, len(mac)))
 
 
 def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
@@ -608,6 +639,15 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + ([] if client == b"ran\r\n" else ["CLIENT.TXT %r" % client])
                  + expect_bios(read(out_dir, "CLIENT.B"), [], typed(per_dos(dos, CLIENT_LEFT)))
                  + expect_run(out_dir, "CLIENTU", 0, "keyplay: unloaded\n"))
+    deep = read(host_dir, os.path.join(*DEEP_DIRS, "LONGNAME.MAC"))
+    report.check("a file under the longest name DOS gives: at most %d bytes resident, /S "
+                 "names it in full" % TARGET_RESIDENT,
+                 loads.expect("DEEP", DEEP_NAME, deep)
+                 + expect_run(out_dir, "DEEPS", 0,
+                              loaded(DEEP_NAME, deep, loads.sizes[-1] if loads.sizes else -1))
+                 + expect_bios(read(out_dir, "DEEP.B"), [F1], typed(b"deep\r\n"))
+                 + expect_run(out_dir, "DEEPU", 0, "keyplay: unloaded\n")
+                 + loads.expect_back("DEEPU.MEM"))
     con = "keyplay: CON: a device, not a file\n"
     # The keys left for a read of CON are still there: nothing read them.
     report.check("the device CON, nothing loaded: refused at once",
