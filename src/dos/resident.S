@@ -81,7 +81,6 @@ resident_taken:
     .byte   0               /* counts the player's entries taken */
 resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
-    .byte   0
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
     /* Beside the handler, so that a copy is known from its vector alone. */
@@ -338,7 +337,7 @@ resident_handler1c:
 resident_handler21:
     cmpb    $DOS_FLUSH_AND_READ, %ah
     jne     1f
-    movw    $0, %cs:resident_playing
+    andw    $0, %cs:resident_playing
 1:  ljmp    *%cs:resident_old21
 resident_code_end:
 
