@@ -53,6 +53,9 @@
 #define HIGH_ONLY_FIRST_FIT 0x40
 #define SIGNATURE_SIZE 8
 #define STACK_SIZE 192
+/* A variable of the resident part, addressed from DI = resident_first (a
+   byte shorter than its address). */
+#define VAR(name) ((name) - resident_first)(%di)
 
     /* For com.ld's check that the resident part runs where this code
        addresses it. */
@@ -114,30 +117,32 @@ resident_handler16:
     pushw   %ds
     pushw   %si
     pushw   %bx
+    pushw   %di
     pushw   %cs
     popw    %ds
+    movw    $resident_first, %di
     movb    %ah, %bl        /* BL: the function, to the end */
 resident_again:
     call    resident_sync
-    cmpb    $0, resident_pending
+    cmpb    $0, VAR(resident_pending)
     jne     resident_from_buffer
-    movw    resident_playing, %si
+    movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      resident_bios
     /* The buffer has no room: the text itself. */
     call    resident_keystroke
     testb   $1, %bl
     jnz     resident_key
-    movw    %si, resident_playing
+    movw    %si, VAR(resident_playing)
     jmp     resident_key
 
     /* No macro plays: the BIOS's keystroke. */
 resident_bios:
-    movb    resident_taken, %bh
+    movb    VAR(resident_taken), %bh
     movb    %bl, %ah
     sti
     pushfw
-    lcallw  *resident_old16
+    lcallw  *VAR(resident_old16)
     cli
     jnz     3f
     testb   $1, %bl
@@ -152,7 +157,7 @@ resident_bios:
     /* A read: the keystroke was the player's when the BIOS took one of
        its entries; one typed before a macro begun meanwhile comes as it
        is. */
-4:  cmpb    %bh, resident_taken
+4:  cmpb    %bh, VAR(resident_taken)
     jne     resident_key
     call    resident_macro_on
     jnz     resident_key
@@ -165,11 +170,11 @@ resident_bios:
     decb    %ah
     sti
     pushfw
-    lcallw  *resident_old16
+    lcallw  *VAR(resident_old16)
     cli
 6:  cmpb    $0, (%si)
     je      resident_again  /* an empty text: the key typed nothing */
-    movw    %si, resident_playing
+    movw    %si, VAR(resident_playing)
     jmp     resident_again
 
     /* The player's entry at the head: a read takes it. */
@@ -196,7 +201,8 @@ resident_key:
 resident_nothing:
     orb     $ZERO_FLAG, %es:FRAME_FLAGS(%bp)
 resident_done:
-    decb    resident_busy
+    decb    VAR(resident_busy)
+    popw    %di
     popw    %bx
     popw    %si
     popw    %ds
@@ -212,7 +218,7 @@ resident_done:
    player's pending one, if any, was the first taken: `pending' goes to 0,
    `taken' counts it); then, when none of the player's is at the head, a
    text plays and the buffer has two places free, puts the text's next
-   keystroke at the head. Takes DS = CS. Clobbers SI. */
+   keystroke at the head. Takes DS = CS, DI = resident_first. Clobbers SI. */
 resident_sync:
     pushw   %es
     pushw   %bx
@@ -220,15 +226,15 @@ resident_sync:
     movw    $BIOS_DATA, %ax
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %bx
-    cmpw    %bx, resident_last_head
+    cmpw    %bx, VAR(resident_last_head)
     je      1f
     movb    $0, %al         /* the head moved: the first taken was the */
-    xchgb   %al, resident_pending   /* player's, if one was pending */
-    addb    %al, resident_taken
-    movw    %bx, resident_last_head
-1:  cmpb    $0, resident_pending
+    xchgb   %al, VAR(resident_pending)   /* player's, if one was pending */
+    addb    %al, VAR(resident_taken)
+    movw    %bx, VAR(resident_last_head)
+1:  cmpb    $0, VAR(resident_pending)
     jne     4f
-    movw    resident_playing, %si
+    movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      4f
     call    resident_back
@@ -242,20 +248,21 @@ resident_sync:
     call    resident_keystroke
     movw    %ax, %es:(%bx)
     movw    %bx, %es:BUFFER_HEAD
-    movw    %bx, resident_last_head
-    incb    resident_pending
-    movw    %si, resident_playing
+    movw    %bx, VAR(resident_last_head)
+    incb    VAR(resident_pending)
+    movw    %si, VAR(resident_playing)
 4:  popw    %ax
     popw    %bx
     popw    %es
     ret
 
 /* Gives ZF clear when a macro plays: a keystroke of the player's waits at
-   the head of the buffer, or its text has more. Takes DS = CS. */
+   the head of the buffer, or its text has more. Takes DS = CS, DI =
+   resident_first. */
 resident_macro_on:
-    cmpb    $0, resident_pending
+    cmpb    $0, VAR(resident_pending)
     jne     1f
-    cmpw    $0, resident_playing
+    cmpw    $0, VAR(resident_playing)
 1:  ret
 
 /* Takes BX an entry of the BIOS buffer, ES its segment. Gives BX the entry
@@ -323,11 +330,14 @@ resident_handler1c:
     pushfw
     cli
     pushw   %si
+    pushw   %di
     pushw   %ds
     pushw   %cs
     popw    %ds
+    movw    $resident_first, %di
     call    resident_sync
     popw    %ds
+    popw    %di
     popw    %si
     popfw
     ljmp    *%cs:resident_old1c
