@@ -2,9 +2,19 @@
    memory, finds it again and takes it out.
 
    What stays is one memory block: the first 0x60 bytes of the program
-   segment prefix, then the resident part (.resident, see com.ld), then the
-   KEYS.MAC file as it was read, then the name it was loaded from, ended by
-   a NUL. The handlers address all of it from their own code segment.
+   segment prefix, then the resident part (.resident, see com.ld: the
+   variables, the handlers, the scan code table, the stack), then the
+   KEYS.MAC file as it was read but for each entry's text offset, which the
+   loader makes the place of the text in the copy, then the name it was
+   loaded from, ended by a NUL: at most resident_name_size (80) bytes with
+   the NUL, which every name of a file on a local drive fits (the drive, a
+   directory path of 64 characters, a backslash, an 8.3 name); a longer
+   one, from a network drive or typed on DOS 2, is kept cut, its first 76
+   characters and "..." (keyplay.cpp). The block takes 16 bytes of DOS's
+   header, then 0x60 + resident_size + the file + the name rounded up to
+   whole paragraphs; with the longest name, no more than 1,024 bytes
+   besides the file's (size_report.py gives the figures). The handlers
+   address all of it from their own code segment.
 
    How a macro plays. A defined key, read or peeked at through INT 16h
    (functions 00h, 01h, 10h, 11h), is swallowed and its text starts. While
@@ -86,10 +96,13 @@ resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
-    /* Beside the handler, so that a copy is known from its vector alone. */
+    /* Beside the handler, so that a copy is known from its vector alone;
+       its last byte is the layout's number, raised whenever the places of
+       the variables above change, so that no copy of another layout is
+       taken for one of this. */
 resident_signature:
     .ascii  "KEYPLAY"
-    .byte   2
+    .byte   3
 resident_signature_end:
 
 resident_code_start:
