@@ -482,6 +482,7 @@ class Loads:
         self.out_dir = out_dir
         self.base = memory(out_dir, "BASE.MEM")
         self.sizes = []
+        self.deep = None  # the bytes of the load under the longest name
 
     def expect(self, prefix, name, mac, replaced=None):
         """A load straight from the shell of `mac`, the bytes of its file,
@@ -640,11 +641,15 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_bios(read(out_dir, "CLIENT.B"), [], typed(per_dos(dos, CLIENT_LEFT)))
                  + expect_run(out_dir, "CLIENTU", 0, "keyplay: unloaded\n"))
     deep = read(host_dir, os.path.join(*DEEP_DIRS, "LONGNAME.MAC"))
+    # Measured apart from the loads under the tests' short names.
+    measured = len(loads.sizes)
+    deep_problems = loads.expect("DEEP", DEEP_NAME, deep)
+    if len(loads.sizes) > measured:
+        loads.deep = loads.sizes.pop()
     report.check("a file under the longest name DOS gives: at most %d bytes resident, /S "
                  "names it in full" % TARGET_RESIDENT,
-                 loads.expect("DEEP", DEEP_NAME, deep)
-                 + expect_run(out_dir, "DEEPS", 0,
-                              loaded(DEEP_NAME, deep, loads.sizes[-1] if loads.sizes else -1))
+                 deep_problems
+                 + expect_run(out_dir, "DEEPS", 0, loaded(DEEP_NAME, deep, loads.deep or -1))
                  + expect_bios(read(out_dir, "DEEP.B"), [F1], typed(b"deep\r\n"))
                  + expect_run(out_dir, "DEEPU", 0, "keyplay: unloaded\n")
                  + loads.expect_back("DEEPU.MEM"))
@@ -662,8 +667,10 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     check_console(host_dir, out_dir, report, loads, hooked)
     check_upper(out_dir, report, hooked)
     if loads.sizes:
-        print("resident: %d to %d bytes besides KEYS.MAC (target %d)"
-              % (min(loads.sizes), max(loads.sizes), TARGET_RESIDENT))
+        print("resident: %d to %d bytes besides KEYS.MAC with the tests' short names, %s with "
+              "the longest name (target %d)"
+              % (min(loads.sizes), max(loads.sizes),
+                 "none measured" if loads.deep is None else loads.deep, TARGET_RESIDENT))
 
 
 def check_console(host_dir, out_dir, report, loads, hooked):
