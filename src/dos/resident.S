@@ -250,12 +250,13 @@ resident_sync:
     movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      4f
+    movw    %es:BUFFER_TAIL, %ax
     call    resident_back
-    cmpw    %es:BUFFER_TAIL, %bx
+    cmpw    %ax, %bx
     je      4f              /* full */
     pushw   %bx
     call    resident_back
-    cmpw    %es:BUFFER_TAIL, %bx
+    cmpw    %ax, %bx
     popw    %bx
     je      4f              /* its last place is the user's */
     call    resident_keystroke
@@ -316,8 +317,9 @@ resident_lookup:
 4:  popw    %ax
     ret
 
-/* Takes SI at a byte of a text, DS = CS. Gives AX the keystroke that types
-   it, SI past it, or 0 when the text ends there. Clobbers nothing else. */
+/* Takes SI at a byte of a text, not its NUL (a text that plays has one
+   more byte), DS = CS. Gives AX the keystroke that types it, SI past it,
+   or 0 when the text ends there. Clobbers nothing else. */
 resident_keystroke:
     lodsb
     cmpb    $0x0d, %al
@@ -330,7 +332,7 @@ resident_keystroke:
     jae     2f
     pushw   %bx
     movw    %ax, %bx
-    movb    resident_scan_codes(%bx), %ah
+    movb    resident_scan_codes - SCAN_CODE_FIRST(%bx), %ah
     popw    %bx
 2:  cmpb    $0, (%si)
     jne     3f
@@ -365,7 +367,7 @@ resident_handler21:
 resident_code_end:
 
 resident_scan_codes:
-    .space  SCAN_CODE_COUNT
+    .space  SCAN_CODE_COUNT - SCAN_CODE_FIRST
 
 /* Points the vectors at the handlers. Takes DS the resident copy's
    segment. Clobbers AX, DX. */

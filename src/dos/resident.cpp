@@ -126,7 +126,7 @@ void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
         put_word(entry + MACRO_ENTRY_TEXT,
                  static_cast<uint16_t>(get_word(entry + MACRO_ENTRY_TEXT) + texts));
     unsigned char *codes = in_image(resident_scan_codes);
-    for (unsigned i = 0; i < scan_code_count; i++)
-        codes[i] = scan_codes[i];
+    for (unsigned i = SCAN_CODE_FIRST; i < scan_code_count; i++)
+        codes[i - SCAN_CODE_FIRST] = scan_codes[i];
     dos_launch_resident(offset_of(file), kept, paragraphs_for(kept));
 }

@@ -10,8 +10,9 @@ small stack of the caller's, to see that the handler keeps the registers
 and runs on a stack of its own. Then it unloads the player. Free memory
 and the INT 16h vector are taken before the first case and after every
 load and unload. The lifecycle cases load, reload and unload in a row,
-with the refusals in between, and a child COMMAND.COM types a command from
-a macro.
+with the refusals in between, a child COMMAND.COM types a command from
+a macro, and a file is loaded under the longest name DOS gives one (its
+resident bytes are reported apart from those of the short names).
 
 The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
 07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
