@@ -2,9 +2,19 @@
    memory, finds it again and takes it out.
 
    What stays is one memory block: the first 0x60 bytes of the program
-   segment prefix, then the resident part (.resident, see com.ld), then the
-   KEYS.MAC file as it was read, then the name it was loaded from, ended by
-   a NUL. The handlers address all of it from their own code segment.
+   segment prefix, then the resident part (.resident, see com.ld: the
+   variables, the handlers, the scan code table, the stack), then the
+   KEYS.MAC file as it was read but for each entry's text offset, which the
+   loader makes the place of the text in the copy, then the name it was
+   loaded from, ended by a NUL: at most resident_name_size (80) bytes with
+   the NUL, which every name of a file on a local drive fits (the drive, a
+   directory path of 64 characters, a backslash, an 8.3 name); a longer
+   one, from a network drive or typed on DOS 2, is kept cut, its first 76
+   characters and "..." (keyplay.cpp). The block takes 16 bytes of DOS's
+   header, then 0x60 + resident_size + the file + the name rounded up to
+   whole paragraphs; with the longest name, no more than 1,024 bytes
+   besides the file's (size_report.py gives the figures). The handlers
+   address all of it from their own code segment.
 
    How a macro plays. A defined key, read or peeked at through INT 16h
    (functions 00h, 01h, 10h, 11h), is swallowed and its text starts. While
@@ -53,6 +63,9 @@
 #define HIGH_ONLY_FIRST_FIT 0x40
 #define SIGNATURE_SIZE 8
 #define STACK_SIZE 192
+/* A variable of the resident part, addressed from DI = resident_first (a
+   byte shorter than its address). */
+#define VAR(name) ((name) - resident_first)(%di)
 
     /* For com.ld's check that the resident part runs where this code
        addresses it. */
@@ -61,7 +74,7 @@
 
     .section .resident, "awx", @progbits
     .code16
-    .globl resident_text_area, resident_scan_codes, resident_file_size
+    .globl resident_scan_codes, resident_file_size
     .globl resident_handler16, resident_code_start, resident_code_end
     .globl resident_launch_low, resident_launch_low_end
 resident_first:
@@ -81,25 +94,23 @@ resident_taken:
     .byte   0               /* counts the player's entries taken */
 resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
-    .byte   0
-resident_text_area:
-    .word   0               /* where the texts begin */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
-resident_saved_sp:
-    .word   0
-resident_saved_ss:
-    .word   0
-    /* Beside the handler, so that a copy is known from its vector alone. */
+    /* Beside the handler, so that a copy is known from its vector alone;
+       its last byte is the layout's number, raised whenever the places of
+       the variables above change, so that no copy of another layout is
+       taken for one of this. */
 resident_signature:
     .ascii  "KEYPLAY"
-    .byte   2
+    .byte   3
 resident_signature_end:
 
 resident_code_start:
 /* INT 16h. Takes AH the function: 00h and 10h read a keystroke, 01h and
    11h peek at it (ZF set: nothing waits); the others go to the handler
-   before. Gives AX the keystroke. Clobbers nothing else. */
+   before. Gives AX the keystroke. Clobbers nothing else. The caller's
+   stack is ES:BP to the end, where SS:SP is set back from it (the same
+   when the handler did not move to its own). */
 resident_handler16:
     testb   $0xee, %ah
     jz      1f
@@ -112,8 +123,6 @@ resident_handler16:
     cli
     incb    %cs:resident_busy
     jnz     2f
-    movw    %ss, %cs:resident_saved_ss
-    movw    %sp, %cs:resident_saved_sp
     pushw   %cs
     popw    %ss
     movw    $resident_stack_top, %sp
@@ -121,34 +130,32 @@ resident_handler16:
     pushw   %ds
     pushw   %si
     pushw   %bx
+    pushw   %di
     pushw   %cs
     popw    %ds
+    movw    $resident_first, %di
     movb    %ah, %bl        /* BL: the function, to the end */
 resident_again:
-    cli
     call    resident_sync
-    cmpb    $0, resident_pending
+    cmpb    $0, VAR(resident_pending)
     jne     resident_from_buffer
-    movw    resident_playing, %si
+    movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      resident_bios
     /* The buffer has no room: the text itself. */
     call    resident_keystroke
     testb   $1, %bl
-    jnz     9f
-    cmpb    $0, (%si)
-    jne     8f
-    xorw    %si, %si
-8:  movw    %si, resident_playing
-9:  jmp     resident_key
+    jnz     resident_key
+    movw    %si, VAR(resident_playing)
+    jmp     resident_key
 
     /* No macro plays: the BIOS's keystroke. */
 resident_bios:
-    movb    resident_taken, %bh
+    movb    VAR(resident_taken), %bh
     movb    %bl, %ah
     sti
     pushfw
-    lcallw  *resident_old16
+    lcallw  *VAR(resident_old16)
     cli
     jnz     3f
     testb   $1, %bl
@@ -163,7 +170,7 @@ resident_bios:
     /* A read: the keystroke was the player's when the BIOS took one of
        its entries; one typed before a macro begun meanwhile comes as it
        is. */
-4:  cmpb    %bh, resident_taken
+4:  cmpb    %bh, VAR(resident_taken)
     jne     resident_key
     call    resident_macro_on
     jnz     resident_key
@@ -176,11 +183,11 @@ resident_bios:
     decb    %ah
     sti
     pushfw
-    lcallw  *resident_old16
+    lcallw  *VAR(resident_old16)
     cli
 6:  cmpb    $0, (%si)
     je      resident_again  /* an empty text: the key typed nothing */
-    movw    %si, resident_playing
+    movw    %si, VAR(resident_playing)
     jmp     resident_again
 
     /* The player's entry at the head: a read takes it. */
@@ -189,11 +196,9 @@ resident_from_buffer:
     movw    $BIOS_DATA, %ax
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %si
-    movw    %es:(%si), %ax
+    lodsw   %es:(%si), %ax
     testb   $1, %bl
     jnz     8f
-    incw    %si
-    incw    %si
     cmpw    %es:BUFFER_END, %si
     jb      7f
     movw    %es:BUFFER_START, %si
@@ -209,15 +214,15 @@ resident_key:
 resident_nothing:
     orb     $ZERO_FLAG, %es:FRAME_FLAGS(%bp)
 resident_done:
+    decb    VAR(resident_busy)
+    popw    %di
     popw    %bx
     popw    %si
     popw    %ds
-    cli
-    decb    %cs:resident_busy
-    jns     10f
-    movw    %cs:resident_saved_ss, %ss
-    movw    %cs:resident_saved_sp, %sp
-10: popw    %es
+    pushw   %es
+    popw    %ss
+    movw    %bp, %sp
+    popw    %es
     popw    %bp
     iret
 
@@ -226,7 +231,7 @@ resident_done:
    player's pending one, if any, was the first taken: `pending' goes to 0,
    `taken' counts it); then, when none of the player's is at the head, a
    text plays and the buffer has two places free, puts the text's next
-   keystroke at the head. Takes DS = CS. Clobbers SI. */
+   keystroke at the head. Takes DS = CS, DI = resident_first. Clobbers SI. */
 resident_sync:
     pushw   %es
     pushw   %bx
@@ -234,45 +239,44 @@ resident_sync:
     movw    $BIOS_DATA, %ax
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %bx
-    cmpw    %bx, resident_last_head
+    cmpw    %bx, VAR(resident_last_head)
     je      1f
     movb    $0, %al         /* the head moved: the first taken was the */
-    xchgb   %al, resident_pending   /* player's, if one was pending */
-    addb    %al, resident_taken
-    movw    %bx, resident_last_head
-1:    cmpb    $0, resident_pending
+    xchgb   %al, VAR(resident_pending)   /* player's, if one was pending */
+    addb    %al, VAR(resident_taken)
+    movw    %bx, VAR(resident_last_head)
+1:  cmpb    $0, VAR(resident_pending)
     jne     4f
-    movw    resident_playing, %si
+    movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      4f
+    movw    %es:BUFFER_TAIL, %ax
     call    resident_back
-    cmpw    %es:BUFFER_TAIL, %bx
+    cmpw    %ax, %bx
     je      4f              /* full */
     pushw   %bx
     call    resident_back
-    cmpw    %es:BUFFER_TAIL, %bx
+    cmpw    %ax, %bx
     popw    %bx
     je      4f              /* its last place is the user's */
     call    resident_keystroke
     movw    %ax, %es:(%bx)
     movw    %bx, %es:BUFFER_HEAD
-    movw    %bx, resident_last_head
-    incb    resident_pending
-    cmpb    $0, (%si)
-    jne     3f
-    xorw    %si, %si
-3:  movw    %si, resident_playing
+    movw    %bx, VAR(resident_last_head)
+    incb    VAR(resident_pending)
+    movw    %si, VAR(resident_playing)
 4:  popw    %ax
     popw    %bx
     popw    %es
     ret
 
 /* Gives ZF clear when a macro plays: a keystroke of the player's waits at
-   the head of the buffer, or its text has more. Takes DS = CS. */
+   the head of the buffer, or its text has more. Takes DS = CS, DI =
+   resident_first. */
 resident_macro_on:
-    cmpb    $0, resident_pending
+    cmpb    $0, VAR(resident_pending)
     jne     1f
-    cmpw    $0, resident_playing
+    cmpw    $0, VAR(resident_playing)
 1:  ret
 
 /* Takes BX an entry of the BIOS buffer, ES its segment. Gives BX the entry
@@ -287,7 +291,8 @@ resident_back:
 
 /* Takes AX a keystroke, DS = CS. Gives carry clear and SI at its text when
    an entry has its key, as functions 00h and 01h report it; carry set when
-   none has. Clobbers nothing else. */
+   none has. The loader made each entry's text offset the text's own
+   place. Clobbers nothing else. */
 resident_lookup:
     pushw   %ax
     cmpb    $0xe0, %al
@@ -303,21 +308,18 @@ resident_lookup:
     movb    $0x35, %ah
 2:  movw    $resident_end, %si
 3:  cmpw    $0, (%si)
-    je      4f
-    cmpw    %ax, (%si)
-    je      5f
-    addw    $MACRO_ENTRY_SIZE, %si
-    jmp     3b
-4:  popw    %ax
     stc
-    ret
-5:  movw    MACRO_ENTRY_TEXT(%si), %si
-    addw    resident_text_area, %si     /* inside the segment: no carry */
-    popw    %ax
+    je      4f              /* the end of the index: none */
+    cmpw    %ax, (%si)
+    leaw    MACRO_ENTRY_SIZE(%si), %si
+    jne     3b
+    movw    MACRO_ENTRY_TEXT - MACRO_ENTRY_SIZE(%si), %si   /* carry clear */
+4:  popw    %ax
     ret
 
-/* Takes SI at a byte of a text, DS = CS. Gives AX the keystroke that types
-   it, SI past it. Clobbers nothing else. */
+/* Takes SI at a byte of a text, not its NUL (a text that plays has one
+   more byte), DS = CS. Gives AX the keystroke that types it, SI past it,
+   or 0 when the text ends there. Clobbers nothing else. */
 resident_keystroke:
     lodsb
     cmpb    $0x0d, %al
@@ -330,9 +332,12 @@ resident_keystroke:
     jae     2f
     pushw   %bx
     movw    %ax, %bx
-    movb    resident_scan_codes(%bx), %ah
+    movb    resident_scan_codes - SCAN_CODE_FIRST(%bx), %ah
     popw    %bx
-2:  ret
+2:  cmpb    $0, (%si)
+    jne     3f
+    xorw    %si, %si
+3:  ret
 
 /* INT 1Ch, the timer's tick: the buffer brought up to date, for programs
    that read it themselves; then the handler before. Clobbers nothing. */
@@ -340,11 +345,14 @@ resident_handler1c:
     pushfw
     cli
     pushw   %si
+    pushw   %di
     pushw   %ds
     pushw   %cs
     popw    %ds
+    movw    $resident_first, %di
     call    resident_sync
     popw    %ds
+    popw    %di
     popw    %si
     popfw
     ljmp    *%cs:resident_old1c
@@ -354,12 +362,12 @@ resident_handler1c:
 resident_handler21:
     cmpb    $DOS_FLUSH_AND_READ, %ah
     jne     1f
-    movw    $0, %cs:resident_playing
+    andw    $0, %cs:resident_playing
 1:  ljmp    *%cs:resident_old21
 resident_code_end:
 
 resident_scan_codes:
-    .space  SCAN_CODE_COUNT
+    .space  SCAN_CODE_COUNT - SCAN_CODE_FIRST
 
 /* Points the vectors at the handlers. Takes DS the resident copy's
    segment. Clobbers AX, DX. */

@@ -25,7 +25,7 @@ static_assert(resident_none == 0 && resident_loaded == 1 && resident_hooked_over
 
 extern "C" {
 extern unsigned char resident_start[], resident_end[], resident_image[];
-extern unsigned char resident_text_area[], resident_scan_codes[], resident_file_size[];
+extern unsigned char resident_scan_codes[], resident_file_size[];
 extern uint16_t resident_found;
 uint32_t dos_find_resident();
 void dos_unload_resident();
@@ -44,6 +44,11 @@ uint16_t offset_of(const void *place)
 unsigned char *in_image(const unsigned char *place)
 {
     return resident_image + (place - resident_start);
+}
+
+uint16_t get_word(const unsigned char *place)
+{
+    return static_cast<uint16_t>(place[0] | place[1] << 8);
 }
 
 void put_word(unsigned char *place, uint16_t value)
@@ -114,10 +119,14 @@ void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
     for (uint16_t i = file_size; i < kept; i++)
         file[i] = static_cast<unsigned char>(name[i - file_size]);
     put_word(in_image(resident_file_size), file_size);
-    put_word(in_image(resident_text_area),
-             static_cast<uint16_t>(offset_of(resident_end) + text_start));
+    // Each entry's text offset becomes the place of its text in the copy,
+    // so that the handler goes there at once.
+    auto texts = static_cast<uint16_t>(offset_of(resident_end) + text_start);
+    for (unsigned char *entry = file; get_word(entry) != 0; entry += MACRO_ENTRY_SIZE)
+        put_word(entry + MACRO_ENTRY_TEXT,
+                 static_cast<uint16_t>(get_word(entry + MACRO_ENTRY_TEXT) + texts));
     unsigned char *codes = in_image(resident_scan_codes);
-    for (unsigned i = 0; i < scan_code_count; i++)
-        codes[i] = scan_codes[i];
+    for (unsigned i = SCAN_CODE_FIRST; i < scan_code_count; i++)
+        codes[i - SCAN_CODE_FIRST] = scan_codes[i];
     dos_launch_resident(offset_of(file), kept, paragraphs_for(kept));
 }

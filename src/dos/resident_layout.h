@@ -14,8 +14,10 @@
 #define MACRO_ENTRY_SIZE 4
 #define MACRO_ENTRY_TEXT 2
 
-/* The bytes below this have a scan code in the resident table. */
+/* The bytes below this have a scan code in the resident table, from
+   SCAN_CODE_FIRST on: byte 0 ends a text and is never typed. */
 #define SCAN_CODE_COUNT 128
+#define SCAN_CODE_FIRST 1
 
 /* DOS functions (AH). */
 #define DOS_FLUSH_AND_READ 0x0C

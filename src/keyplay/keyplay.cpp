@@ -33,8 +33,12 @@ constexpr unsigned screen_width = 79;
 // copy keeps.
 unsigned char file_bytes[max_macro_file_size + 1 + resident_name_size];
 uint8_t scan_codes[scan_code_count];
-// The file's name in full: the resident copy keeps it, /S shows it.
-char full_name[resident_name_size];
+// The file's name in full, as the system gives it (DOS: up to 127
+// characters), then as the resident copy keeps it and /S shows it.
+constexpr unsigned full_name_size = 128;
+char full_name[full_name_size];
+// What ends a name cut to fit the copy's room.
+const char cut_mark[] = "...";
 resident_description found;
 
 char out_text[512];
@@ -100,6 +104,19 @@ void sink_loaded(const char *name, unsigned count, uint32_t resident, uint32_t s
     sink_text(sink, " bytes resident and the file's ");
     sink_number(sink, size);
     sink_text(sink, " bytes\n");
+}
+
+// A name longer than the resident copy keeps (every name of a file on a
+// local DOS drive fits; a network path, or a name typed on DOS 2, may not)
+// keeps its start, up to the room, and ends in "..." to say that it was
+// cut.
+void cut_to_kept(char *name)
+{
+    if (text_length_of(name) < resident_name_size)
+        return;
+    char *end = name + resident_name_size - sizeof cut_mark;
+    for (unsigned i = 0; i < sizeof cut_mark; i++)
+        end[i] = cut_mark[i];
 }
 
 bool blank(char c)
@@ -185,6 +202,7 @@ int unload()
     }
     build_scan_codes(scan_codes);
     platform_full_name(name, full_name, sizeof full_name);
+    cut_to_kept(full_name);
     sink_loaded(full_name, layout.count, resident_overhead(size, full_name), size);
     print(standard_output);
     stay_resident(file_bytes, size, layout.text_start, scan_codes, full_name);

@@ -40,6 +40,9 @@ const std::string hooked =
 const std::string old_copy = "keyplay: loaded C:\\OLD\\KEYS.MAC: 2 macros\n"
                              "760 bytes resident and the file's 84 bytes\n";
 const std::string long_name = std::string(66, 'N') + ".MAC";
+// A name whose full form is longer than the copy keeps: 8 + 72 characters.
+const std::string longer_name = std::string(68, 'M') + ".MAC";
+const std::string longer_kept = "C:\\WORK\\" + std::string(68, 'M') + "...";
 
 struct player_case {
     const char *what = "";
@@ -57,6 +60,7 @@ struct player_case {
     std::string calls{};  // of the resident services
     std::string opened{}; // the file opened, if any
     bool stays = false;   // with the file, under its name in full
+    std::string kept{};   // the name kept, when not the full one
 };
 
 void PrintTo(const player_case &c, std::ostream *os)
@@ -97,7 +101,7 @@ TEST_P(PlayerTest, MessagesStatusAndResidentCalls)
     if (c.stays) {
         EXPECT_EQ(record.file, c.file);
         EXPECT_EQ(record.text_start, 4 * 2 + 2 - (c.file == one_macro ? 4 : 0));
-        EXPECT_EQ(record.name, "C:\\WORK\\" + c.opened);
+        EXPECT_EQ(record.name, c.kept.empty() ? "C:\\WORK\\" + c.opened : c.kept);
         EXPECT_TRUE(record.scan_codes_built);
     }
     // Every line fits an 80-column screen, but for a word that is longer.
@@ -151,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                     .calls = "find stay",
                     .opened = long_name,
                     .stays = true},
+        player_case{.what = "a name longer than the copy keeps: its start, marked as cut",
+                    .arguments = longer_name,
+                    .out = "keyplay: loaded\n" + longer_kept + ":\n1 macro\n" +
+                           std::to_string(memory_resident_base + longer_kept.size()) +
+                           " bytes resident and the file's 12 bytes\n",
+                    .calls = "find stay",
+                    .opened = longer_name,
+                    .stays = true,
+                    .kept = longer_kept},
         // Loads refused: nothing loaded, nothing changed.
         player_case{.what = "hooked over: no reload",
                     .arguments = "",

@@ -12,8 +12,10 @@ enum resident_state {
     resident_hooked_over, // a copy is loaded, but another program took the service after it
 };
 
-// The room a copy keeps for the name of its file, the NUL included.
-constexpr unsigned resident_name_size = 128;
+// The room a copy keeps for the name of its file, the NUL included: the
+// longest name of a file on a local DOS drive (the drive, a directory path
+// of 64 characters, a backslash and an 8.3 name) fits whole.
+constexpr unsigned resident_name_size = 80;
 
 // What a copy in memory holds.
 struct resident_description {

@@ -10,8 +10,9 @@ small stack of the caller's, to see that the handler keeps the registers
 and runs on a stack of its own. Then it unloads the player. Free memory
 and the INT 16h vector are taken before the first case and after every
 load and unload. The lifecycle cases load, reload and unload in a row,
-with the refusals in between, and a child COMMAND.COM types a command from
-a macro.
+with the refusals in between, a child COMMAND.COM types a command from
+a macro, and a file is loaded under the longest name DOS gives one (its
+resident bytes are reported apart from those of the short names).
 
 The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
 07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
@@ -265,6 +266,13 @@ DIFFERENCES["a Ctrl-C that a macro types, read through INT 21h 08h"] = {
 CLIENT_BATCH = crlf("echo ran>C:\\OUT\\CLIENT.TXT\nexit\n")
 CLIENTS = {"dosbox": CLIENT, "dosbox-x": crlf("F1\nC:\\R\\CLIENT\\RAN\n}\n")}
 CLIENT_LEFT = {"dosbox": b"exit\r\n", "dosbox-x": b""}
+# The longest name a file has on a local drive: the drive, a directory path
+# of 64 characters and an 8.3 name, 79 characters. The copy keeps it whole.
+DEEP_DIRS = ["LONGDIR%d" % n for n in range(1, 7)] + ["LONGDI7.8"]
+DEEP_NAME = "C:\\" + "\\".join(DEEP_DIRS + ["LONGNAME.MAC"])
+assert len(DEEP_NAME) == 79
+DEEP_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"deep\r\n\x00"
+SCREEN_WIDTH = 79
 
 
 def run(prefix, arguments):
@@ -357,6 +365,12 @@ def case_commands(host_dir, dos):
     # left of it is read after.
     lines += load("CC", "\\R\\CTRLC\\KEYS.MAC")
     lines += [feed("D", "CTRLC.D", [F1]), feed("B", "CTRLC.B"), run("CCU", "/U")]
+    # A file under the longest name DOS gives one: loaded, /S, played,
+    # unloaded.
+    write(os.path.join(host_dir, *DEEP_DIRS, "LONGNAME.MAC"), DEEP_MAC)
+    lines += load("DEEP", DEEP_NAME)
+    lines += [run("DEEPS", "/S"), feed("B", "DEEP.B", [F1]), run("DEEPU", "/U"),
+              feed("M", "DEEPU.MEM")]
     # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
     # command line; a high copy hooked over, found with the upper memory
     # not linked; unloads.
@@ -492,6 +506,7 @@ class Loads:
         self.out_dir = out_dir
         self.base = memory(out_dir, "BASE.MEM")
         self.sizes = []
+        self.deep = None  # the bytes of the load under the longest name
 
     def expect(self, prefix, name, mac, replaced=None):
         """A load straight from the shell of `mac`, the bytes of its file,
@@ -537,10 +552,28 @@ def macro_count(mac):
     return "1 macro" if n == 1 else "%d macros" % n
 
 
+def wrap(text):
+    """The lines of a message as the player breaks them: a line longer than
+    the screen's width breaks at its last blank that fits, or, if none does,
+    at its first blank after."""
+    out = []
+    for line in text.split("\n"):
+        while len(line) > SCREEN_WIDTH:
+            blank = line.rfind(" ", 0, SCREEN_WIDTH)
+            if blank < 0:
+                blank = line.find(" ", SCREEN_WIDTH, len(line) - 1)
+            if blank < 0:
+                break
+            out.append(line[:blank])
+            line = line[blank + 1:]
+        out.append(line)
+    return "\n".join(out)
+
+
 def loaded(name, mac, resident):
     """What a load and /S say of a copy of `mac` loaded from `name`."""
-    return ("keyplay: loaded %s: %s\n%d bytes resident and the file's %d bytes\n"
-            % (name, macro_count(mac), resident, len(mac)))
+    return wrap("keyplay: loaded %s: %s\n%d bytes resident and the file's %d bytes\n"
+                % (name, macro_count(mac), resident, len(mac)))
 
 
 def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
@@ -637,6 +670,19 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_dos(read(out_dir, "CTRLC.D"), [F1], per_dos(dos, CTRL_C_READ))
                  + expect_bios(read(out_dir, "CTRLC.B"), [], per_dos(dos, CTRL_C_LEFT))
                  + expect_run(out_dir, "CCU", 0, "keyplay: unloaded\n"))
+    deep = read(host_dir, os.path.join(*DEEP_DIRS, "LONGNAME.MAC"))
+    # Measured apart from the loads under the tests' short names.
+    measured = len(loads.sizes)
+    deep_problems = loads.expect("DEEP", DEEP_NAME, deep)
+    if len(loads.sizes) > measured:
+        loads.deep = loads.sizes.pop()
+    report.check("a file under the longest name DOS gives: at most %d bytes resident, /S "
+                 "names it in full" % TARGET_RESIDENT,
+                 deep_problems
+                 + expect_run(out_dir, "DEEPS", 0, loaded(DEEP_NAME, deep, loads.deep or -1))
+                 + expect_bios(read(out_dir, "DEEP.B"), [F1], typed(b"deep\r\n"))
+                 + expect_run(out_dir, "DEEPU", 0, "keyplay: unloaded\n")
+                 + loads.expect_back("DEEPU.MEM"))
     con = "keyplay: CON: a device, not a file\n"
     # The keys left for a read of CON are still there: nothing read them.
     report.check("the device CON, nothing loaded: refused at once",
@@ -651,8 +697,10 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     check_console(host_dir, out_dir, report, loads, hooked)
     check_upper(out_dir, report, hooked)
     if loads.sizes:
-        print("resident: %d to %d bytes besides KEYS.MAC (target %d)"
-              % (min(loads.sizes), max(loads.sizes), TARGET_RESIDENT))
+        print("resident: %d to %d bytes besides KEYS.MAC with the tests' short names, %s with "
+              "the longest name (target %d)"
+              % (min(loads.sizes), max(loads.sizes),
+                 "none measured" if loads.deep is None else loads.deep, TARGET_RESIDENT))
 
 
 def check_console(host_dir, out_dir, report, loads, hooked):
