@@ -110,23 +110,33 @@ def console(text):
     return text.replace("\n", "\r\n").encode()
 
 
+def recorded(out_dir, prefix):
+    """What RUNCASE.COM recorded of a run under C:\\OUT\\prefix: standard
+    output, standard error and exit status, by kind; or the kind whose
+    file it did not leave."""
+    record = {}
+    for kind in ("OUT", "ERR", "ST"):
+        path = os.path.join(out_dir, "%s.%s" % (prefix, kind))
+        if not os.path.exists(path):
+            return kind
+        with open(path, "rb") as f:
+            record[kind] = f.read()
+    return record
+
+
 def check(image, scratch, out_dir, number, case, others):
     directory = "::K/C%03d" % number
-    recorded = {}
-    for kind in ("OUT", "ERR", "ST"):
-        path = os.path.join(out_dir, "C%03d.%s" % (number, kind))
-        if not os.path.exists(path):
-            return ["RUNCASE.COM left no %s file: the case did not run" % kind]
-        with open(path, "rb") as f:
-            recorded[kind] = f.read()
+    record = recorded(out_dir, "C%03d" % number)
+    if isinstance(record, str):
+        return ["RUNCASE.COM left no %s file: the case did not run" % record]
     problems = []
-    status = int(recorded["ST"] or b"-1")
+    status = int(record["ST"] or b"-1")
     if status != case.status:
         problems.append("status %d, expected %d" % (status, case.status))
-    if recorded["OUT"] != console(case.stdout):
-        problems.append("stdout %r, expected %r" % (recorded["OUT"], console(case.stdout)))
-    if recorded["ERR"] != console(case.stderr):
-        problems.append("stderr %r, expected %r" % (recorded["ERR"], console(case.stderr)))
+    if record["OUT"] != console(case.stdout):
+        problems.append("stdout %r, expected %r" % (record["OUT"], console(case.stdout)))
+    if record["ERR"] != console(case.stderr):
+        problems.append("stderr %r, expected %r" % (record["ERR"], console(case.stderr)))
     names = entries(image, directory)
     expected = case.old_mac if case.keys_mac is table.UNCHANGED else case.keys_mac
     if case.mac_is_directory:
@@ -153,6 +163,8 @@ def check(image, scratch, out_dir, number, case, others):
 
 
 def configuration(host_dir, image, commands):
+    """DOSBox's configuration: host_dir as C:, the image (if any) as D:, the
+    commands run from the drive of the last."""
     lines = [
         "[sdl]", "fullscreen=false", "output=surface",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -163,8 +175,7 @@ def configuration(host_dir, image, commands):
         "[midi]", "mpu401=none", "mididevice=none",
         "[autoexec]",
         "mount c \"%s\"" % host_dir,
-        "imgmount d \"%s\" -t floppy" % image,
-        "d:",
+        *(["imgmount d \"%s\" -t floppy" % image, "d:"] if image else ["c:"]),
         *commands,
         "exit",
     ]

@@ -21,11 +21,11 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
 
+import dos_end_to_end  # noqa: E402
 import end_to_end_cases as table  # noqa: E402
 from report import Report  # noqa: E402
 
 SKIPPED = 77
-DOSBOX_TIMEOUT = 120  # seconds for the whole run; it takes a few
 
 entry, MARKER = table.entry, table.MARKER
 NUL = b"\x00"
@@ -177,13 +177,9 @@ def set_up(host_dir, number, run):
 
 
 def check(out_dir, number, run, expected):
-    recorded = {}
-    for kind in ("OUT", "ERR", "ST"):
-        path = os.path.join(out_dir, "R%03d.%s" % (number, kind))
-        if not os.path.exists(path):
-            return ["RUNCASE.COM left no %s file: the run did not happen" % kind]
-        with open(path, "rb") as f:
-            recorded[kind] = f.read()
+    recorded = dos_end_to_end.recorded(out_dir, "R%03d" % number)
+    if isinstance(recorded, str):
+        return ["RUNCASE.COM left no %s file: the run did not happen" % recorded]
     status, out, err = expected
     got = (int(recorded["ST"] or b"-1"), recorded["OUT"], recorded["ERR"])
     problems = []
@@ -194,23 +190,6 @@ def check(out_dir, number, run, expected):
     if got[2] != err:
         problems.append("stderr %r, expected %r" % (got[2], err))
     return problems
-
-
-def configuration(host_dir, commands):
-    lines = [
-        "[sdl]", "fullscreen=false", "output=surface",
-        "[dosbox]", "machine=svga_s3", "memsize=16",
-        "[cpu]", "core=auto", "cputype=auto", "cycles=max",
-        "[mixer]", "nosound=true",
-        "[speaker]", "pcspeaker=false", "tandy=off",
-        "[midi]", "mpu401=none", "mididevice=none",
-        "[autoexec]",
-        "mount c \"%s\"" % host_dir,
-        "c:",
-        *commands,
-        "exit",
-    ]
-    return "\n".join(lines) + "\n"
 
 
 def help_checks(out_dir, numbers):
@@ -253,20 +232,9 @@ def main():
         # file.
         with open(os.path.join(host_dir, "RUNS.BAT"), "w", newline="\r\n") as f:
             f.write("\n".join(["@echo off", *commands, ""]))
-        conf = os.path.join(scratch, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(configuration(host_dir, ["call C:\\RUNS.BAT"]))
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
-        try:
-            done = subprocess.run(["dosbox", "-conf", conf], cwd=scratch, env=env,
-                                  stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=DOSBOX_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            print("FAIL DOSBox did not exit within %d seconds" % DOSBOX_TIMEOUT)
-            return 1
-        if done.returncode != 0:
-            print("FAIL DOSBox exited with status %d:\n%s" % (
-                done.returncode, done.stderr.decode(errors="replace")))
+        failure = dos_end_to_end.run_dosbox(scratch, host_dir, None, ["call C:\\RUNS.BAT"])
+        if failure is not None:
+            print("FAIL " + failure)
             return 1
 
         report = Report()
