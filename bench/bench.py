@@ -619,6 +619,17 @@ def notes(results, before=None):
             fl["instructions empty env"], extra_empty,
             ratio(k["instructions empty env"], fl["instructions empty env"])),
     ]
+    library = sum(n for n, name in k["costs empty env"]
+                  if name.startswith("__memchr") or name.startswith("__memcpy"))
+    lines += [
+        "- Twice the floor with an empty environment leaves keycomp {:,} instructions beyond "
+        "the floor's. The C library's byte search and copy alone take {:,} of keycomp's "
+        "(`memchr` for the line feed of each of the 216 lines and for a Ctrl-Z and a NUL in "
+        "each read, `memcpy` for the text), before any line is checked, any header line is "
+        "split into words or any name is looked up: the rest of the job would have to fit "
+        "in {:,} instructions, about {:.0f} for each line.".format(
+            fl["instructions empty env"], library, fl["instructions empty env"] - library,
+            (fl["instructions empty env"] - library) / 216)]
     if before is not None:
         lines += [
             "- Before, keycomp took {:,} instructions ({:.2f} times the floor) and {:,} "

@@ -93,20 +93,35 @@ static_assert(key_name_table[row_del].plain_code == 0x5300 && row_del == key_nam
 // The bit that a to z have and A to Z lack.
 constexpr unsigned char case_bit = 'a' - 'A';
 
+// True when the two bytes are the same, taking A to Z as a to z.
+static bool same_letter(unsigned char x, unsigned char y)
+{
+    // Bytes that differ in the case bit alone are the same letter when they
+    // are one.
+    return x == y ||
+           ((x ^ y) == case_bit && static_cast<unsigned char>((x | case_bit) - 'a') <= 'z' - 'a');
+}
+
 bool same_word(const char *a, unsigned a_length, const char *b, unsigned b_length)
 {
     if (a_length != b_length)
         return false;
-    for (unsigned i = 0; i < a_length; i++) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        // Bytes that differ in the case bit alone are the same letter when
-        // they are one.
-        if (x != y &&
-            ((x ^ y) != case_bit || static_cast<unsigned char>((x | case_bit) - 'a') > 'z' - 'a'))
+    for (unsigned i = 0; i < a_length; i++)
+        if (!same_letter(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i])))
             return false;
-    }
     return true;
+}
+
+// True when the word is the NUL-terminated name, taking A to Z as a to z:
+// compared up to the name's end or the first byte that differs, whichever
+// comes first, without measuring the name.
+static bool is_name(const char *word, unsigned length, const char *name)
+{
+    for (unsigned i = 0; i < length; i++)
+        if (name[i] == '\0' ||
+            !same_letter(static_cast<unsigned char>(word[i]), static_cast<unsigned char>(name[i])))
+            return false;
+    return name[length] == '\0';
 }
 
 static constexpr unsigned name_length(const char *name)
@@ -178,8 +193,7 @@ keystroke_code find_key_code(const char *word, unsigned length, modifier mod)
     const char first = static_cast<char>(word[0] | case_bit);
     for (const key_name_entry *row = key_name_table + starts.row[bucket_of(word, length)];
          row->name != nullptr; row++) {
-        if ((row->name[0] | case_bit) != first ||
-            !same_word(word, length, row->name, name_length(row->name)))
+        if ((row->name[0] | case_bit) != first || !is_name(word, length, row->name))
             continue;
         keystroke_code code;
         __builtin_memcpy(&code, reinterpret_cast<const char *>(row) + code_offset[mod],

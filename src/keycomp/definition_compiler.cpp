@@ -65,33 +65,39 @@ static word next_word(unsigned *position, unsigned line_length)
     message_stop();
 }
 
+// Stops the run on a line that read_line could not give.
+[[noreturn, gnu::cold]] static void line_fault(line_status status)
+{
+    if (status == line_too_long)
+        stop_at_line("Line too long", line_limit);
+    if (status == line_nul_byte)
+        stop_at_line("NUL byte", "");
+    stop("Read error on KEYS.TXT");
+}
+
 // Reads the next line into line_buffer; stops the run on a line the format
 // cannot hold. Returns false at the end of the input.
 static bool next_line(unsigned *length)
 {
-    switch (read_line(&line_buffer, length)) {
-    case line_read:
+    line_status status = read_line(&line_buffer, length);
+    if (status == line_read)
         return true;
-    case line_end_of_file:
-        return false;
-    case line_too_long:
-        stop_at_line("Line too long", line_limit);
-    case line_nul_byte:
-        stop_at_line("NUL byte", "");
-    case line_read_error:
-        break;
-    }
-    stop("Read error on KEYS.TXT");
+    if (status != line_end_of_file)
+        line_fault(status);
+    return false;
 }
+
+// The modifier words differ in length: each length from 3 to 5 has one, so
+// a word is compared with one of them at most.
+constexpr unsigned shortest_modifier_word = 3;
+static const char *const modifier_words[] = {"alt", "ctrl", "shift"};
+static constexpr modifier modifier_of_word[] = {modifier_alt, modifier_ctrl, modifier_shift};
 
 static modifier modifier_word(word w)
 {
-    if (same_word(w.start, w.length, "shift", 5))
-        return modifier_shift;
-    if (same_word(w.start, w.length, "alt", 3))
-        return modifier_alt;
-    if (same_word(w.start, w.length, "ctrl", 4))
-        return modifier_ctrl;
+    unsigned i = w.length - shortest_modifier_word;
+    if (i < sizeof modifier_of_word && same_word(w.start, w.length, modifier_words[i], w.length))
+        return modifier_of_word[i];
     return modifier_none;
 }
 
@@ -127,34 +133,34 @@ static bool begin_definition(unsigned line_length)
     return true;
 }
 
-// Stops the run when `length` more bytes of text do not fit.
-static void make_room(unsigned length)
+[[noreturn, gnu::cold]] static void text_area_full()
 {
-    if (length > text_area_size - text_length)
-        stop_at_line("Keystroke buffer full", text_limit);
+    stop_at_line("Keystroke buffer full", text_limit);
 }
 
-static void append_text(const char *bytes, unsigned length)
-{
-    __builtin_memcpy(text_area + text_length, bytes, length);
-    text_length = static_cast<uint16_t>(text_length + length);
-}
-
-// The lines of a definition up to its closing line.
+// The lines of a definition up to its closing line: each goes into the
+// text area followed by CR LF, the text then by a NUL.
 static void read_definition_text()
 {
+    unsigned used = text_length;
     unsigned length;
     for (;;) {
         if (!next_line(&length))
             stop("Premature end of file");
         if (line_buffer[0] == closing_brace)
             break;
-        make_room(length + 2);
-        append_text(line_buffer, length);
-        append_text("\r\n", 2);
+        if (length + 2 > text_area_size - used)
+            text_area_full();
+        unsigned char *to = text_area + used;
+        __builtin_memcpy(to, line_buffer, length);
+        to[length] = '\r';
+        to[length + 1] = '\n';
+        used += length + 2;
     }
-    make_room(1);
-    append_text("", 1); // the NUL that ends the text
+    if (used == text_area_size)
+        text_area_full();
+    text_area[used] = '\0';
+    text_length = static_cast<uint16_t>(used + 1);
     definition_count++;
 }
 
