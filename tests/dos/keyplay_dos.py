@@ -17,7 +17,8 @@ The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
 07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
 directly, a read waiting in the BIOS while a resident timer program peeks,
 keys stuffed at random ticks while a 16 KiB macro plays). The upper memory
-cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true),
+cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true;
+in DOSBox-X RUNCASE loads high instead, see LOADED_HIGH),
 reload, unload, and find a copy in upper memory hooked over, with free
 conventional memory, the largest upper memory block, the allocation
 strategy and the link state measured around them.
@@ -384,7 +385,7 @@ def case_commands(host_dir, dos):
     # left of it is read after.
     lines += load("CC", "\\R\\CTRLC\\KEYS.MAC")
     lines += [feed("D", "CTRLC.D", [F1]), feed("B", "CTRLC.B"), run("CCU", "/U")]
-    # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
+    # Upper memory: the shell's LH and LOADHIGH (load_high); a reload from a plain
     # command line; a high copy hooked over, found with the upper memory
     # not linked; unloads.
     lines += ["cd \\R", feed("N", "LH0.MEM")]

@@ -270,10 +270,10 @@ int main()
     bool started = execute();
     // Straight into the vector table: the hook would take a setting of the
     // vector for itself. What the program set in its place stays.
-    dos_write_far(0, dos_vector * 4, static_cast<uint16_t>(runcase_exit_hook_old[0] |
-                                                           runcase_exit_hook_old[1] << 8));
-    dos_write_far(0, dos_vector * 4 + 2, static_cast<uint16_t>(runcase_exit_hook_old[2] |
-                                                               runcase_exit_hook_old[3] << 8));
+    dos_write_far(0, dos_vector * 4,
+                  static_cast<uint16_t>(runcase_exit_hook_old[0] | runcase_exit_hook_old[1] << 8));
+    dos_write_far(0, dos_vector * 4 + 2,
+                  static_cast<uint16_t>(runcase_exit_hook_old[2] | runcase_exit_hook_old[3] << 8));
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_err), 2, nullptr);
     if (high || upper_only) {
