@@ -18,7 +18,8 @@ The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
 07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
 directly, a read waiting in the BIOS while a resident timer program peeks,
 keys stuffed at random ticks while a 16 KiB macro plays). The upper memory
-cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true),
+cases load with the shell's LH and LOADHIGH (DOSBox runs with umb=true;
+in DOSBox-X RUNCASE loads high instead, see LOADED_HIGH),
 reload, unload, and find a copy in upper memory hooked over, with free
 conventional memory, the largest upper memory block, the allocation
 strategy and the link state measured around them.
@@ -275,6 +276,33 @@ DEEP_MAC = bytes.fromhex("00 3B 00 00 00 00") + b"deep\r\n\x00"
 SCREEN_WIDTH = 79
 
 
+# DOSBox-X's WebAssembly build dies now and then when its shell's LH runs a
+# program while a resident program is in memory; there RUNCASE loads the
+# player high as LOADHIGH does (/H), or with conventional memory full (/U).
+LOADED_HIGH = {
+    "dosbox": "the shell's LH and LOADHIGH",
+    "dosbox-x": "RUNCASE loads it high as LOADHIGH does (the upper memory linked, the "
+                "strategy high first, both put back after): this emulator dies now and then "
+                "when its shell's LH runs a program while one is resident",
+}
+LH_ROW = "LH KEYPLAY: the copy in upper memory, free conventional memory unchanged"
+LOADHIGH_ROW = "LOADHIGH KEYPLAY, then /U"
+FILLED_ROW = ("a copy that DOS put in upper memory, hooked over: neither unload nor reload; "
+              "then unloaded")
+DIFFERENCES[LH_ROW] = DIFFERENCES[LOADHIGH_ROW] = LOADED_HIGH
+DIFFERENCES[FILLED_ROW] = {
+    "dosbox": "a resident program holds the conventional memory; the shell's LH",
+    "dosbox-x": "RUNCASE holds the conventional memory and loads it high (/U), as above",
+}
+
+
+def load_high(shell, prefix, arguments, dos):
+    """A load high: by the shell's command in DOSBox, by RUNCASE in DOSBox-X."""
+    if dos == "dosbox-x":
+        return ["C:\\RUNCASE.COM /H C:\\OUT\\%s C:\\KEYPLAY.COM %s" % (prefix, arguments)]
+    return ["%s C:\\KEYPLAY.COM %s>C:\\OUT\\%s.OUT" % (shell, arguments, prefix)]
+
+
 def run(prefix, arguments):
     return "C:\\RUNCASE.COM C:\\OUT\\%s C:\\KEYPLAY.COM %s" % (prefix, arguments)
 
@@ -371,23 +399,27 @@ def case_commands(host_dir, dos):
     lines += load("DEEP", DEEP_NAME)
     lines += [run("DEEPS", "/S"), feed("B", "DEEP.B", [F1]), run("DEEPU", "/U"),
               feed("M", "DEEPU.MEM")]
-    # Upper memory: the shell's LH and LOADHIGH; a reload from a plain
+    # Upper memory: the shell's LH and LOADHIGH (load_high); a reload from a plain
     # command line; a high copy hooked over, found with the upper memory
     # not linked; unloads.
-    lines += ["cd \\R", feed("N", "LH0.MEM"),
-              "LH C:\\KEYPLAY.COM %s>C:\\OUT\\LH1.OUT" % small, feed("N", "LH1.MEM"),
-              feed("B", "LH1.B", [F1]),
+    lines += ["cd \\R", feed("N", "LH0.MEM")]
+    lines += load_high("LH", "LH1", small, dos)
+    lines += [feed("N", "LH1.MEM"), feed("B", "LH1.B", [F1]),
               "C:\\KEYPLAY.COM %s>C:\\OUT\\LH2.OUT" % bigger, feed("N", "LH2.MEM"),
               feed("B", "LH2.B", [F1]),
               "C:\\KEYFEED.COM /H", run("LHHU", "/U"), run("LHHL", small), "C:\\KEYFEED.COM /X",
-              run("LHU", "/U"), feed("N", "LH3.MEM"),
-              "LOADHIGH C:\\KEYPLAY.COM %s>C:\\OUT\\LH4.OUT" % small, feed("N", "LH4.MEM"),
-              run("LHU2", "/U"), feed("N", "LH5.MEM")]
+              run("LHU", "/U"), feed("N", "LH3.MEM")]
+    lines += load_high("LOADHIGH", "LH4", small, dos)
+    lines += [feed("N", "LH4.MEM"), run("LHU2", "/U"), feed("N", "LH5.MEM")]
     # A copy that DOS itself put in upper memory, conventional memory being
     # full, then hooked over.
-    lines += [feed("N", "UF0.MEM"), feed("G", "FILL.SEG"),
-              "LH C:\\KEYPLAY.COM %s>C:\\OUT\\UF1.OUT" % small,
-              "LH C:\\KEYFEED.COM /Z C:\\OUT\\FILL.SEG", feed("N", "UF1.MEM"),
+    lines.append(feed("N", "UF0.MEM"))
+    if dos == "dosbox-x":
+        lines.append("C:\\RUNCASE.COM /U C:\\OUT\\UF1 C:\\KEYPLAY.COM %s" % small)
+    else:
+        lines += [feed("G", "FILL.SEG"), "LH C:\\KEYPLAY.COM %s>C:\\OUT\\UF1.OUT" % small,
+                  "LH C:\\KEYFEED.COM /Z C:\\OUT\\FILL.SEG"]
+    lines += [feed("N", "UF1.MEM"),
               "C:\\KEYFEED.COM /H", run("UFHU", "/U"), run("UFHL", small), "C:\\KEYFEED.COM /X",
               run("UFU", "/U"), feed("N", "UF2.MEM")]
     # CON last: a player that reads it waits for the keyboard, and should the
@@ -695,7 +727,7 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_bios(read(out_dir, "CONL.B"), [F1], typed(b"small\r\n"))
                  + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
     check_console(host_dir, out_dir, report, loads, hooked)
-    check_upper(out_dir, report, hooked)
+    check_upper(out_dir, report, hooked, dos)
     if loads.sizes:
         print("resident: %d to %d bytes besides KEYS.MAC with the tests' short names, %s with "
               "the longest name (target %d)"
@@ -743,7 +775,7 @@ def upper(out_dir, name):
     return None if data is None or len(data) != 12 else words(data)
 
 
-def check_upper(out_dir, report, hooked):
+def check_upper(out_dir, report, hooked, dos):
     before = upper(out_dir, "LH0.MEM")
     if before is None or before[1] == 0:
         report.check("upper memory: DOSBox gives some", ["LH0.MEM: %r" % before])
@@ -774,7 +806,7 @@ def check_upper(out_dir, report, hooked):
         after = upper(out_dir, name)
         return [] if after == before else ["%s: %s, before the load %s" % (name, after, before)]
 
-    report.check("LH KEYPLAY: the copy in upper memory, free conventional memory unchanged",
+    report.check(row(LH_ROW, dos),
                  loaded_high("LH1.MEM", "LH1.OUT")
                  + expect_bios(read(out_dir, "LH1.B"), [F1], typed(b"small\r\n")))
     report.check("a reload of a copy in upper memory keeps it there",
@@ -785,8 +817,7 @@ def check_upper(out_dir, report, hooked):
                  expect_run(out_dir, "LHHU", 1, "", hooked)
                  + expect_run(out_dir, "LHHL", 1, "", hooked))
     filled = upper(out_dir, "UF1.MEM")
-    report.check("a copy that DOS put in upper memory, hooked over: neither unload nor reload; "
-                 "then unloaded",
+    report.check(row(FILLED_ROW, dos),
                  (["UF1.MEM: %s, not a copy in upper memory" % filled]
                   if filled is None or filled[3] < 0xA000 else [])
                  + expect_run(out_dir, "UFHU", 1, "", hooked)
@@ -794,6 +825,6 @@ def check_upper(out_dir, report, hooked):
                  + expect_run(out_dir, "UFU", 0, "keyplay: unloaded\n") + back("UF2.MEM"))
     report.check("/U gives the upper memory back",
                  expect_run(out_dir, "LHU", 0, "keyplay: unloaded\n") + back("LH3.MEM"))
-    report.check("LOADHIGH KEYPLAY, then /U",
+    report.check(row(LOADHIGH_ROW, dos),
                  loaded_high("LH4.MEM", "LH4.OUT")
                  + expect_run(out_dir, "LHU2", 0, "keyplay: unloaded\n") + back("LH5.MEM"))

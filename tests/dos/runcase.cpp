@@ -1,7 +1,7 @@
 // RUNCASE.COM: runs one program under test in the current directory and
 // records all it shows. Test use only.
 //
-//   RUNCASE [/R] [/M] [/F] PREFIX PROGRAM [ARGUMENTS]
+//   RUNCASE [/R] [/M] [/S] [/F] [/H] [/U] PREFIX PROGRAM [ARGUMENTS]
 //
 // Standard output goes to PREFIX.OUT and standard error to PREFIX.ERR
 // (DOS's shell redirects only the first); the exit status is written to
@@ -11,7 +11,17 @@
 //       more;
 //   /S  leaves it less than it needs for itself;
 //   /F  leaves it the same room, and a block of 16 KB and more free, but
-//       farther than 64 KB from the program's start.
+//       farther than 64 KB from the program's start;
+//   /H  loads it high, as the shell's LOADHIGH does: the upper memory
+//       linked and the allocation strategy high first while it runs, both
+//       put back after it;
+//   /U  loads it high with no conventional memory free (this program
+//       holds all of it while the other runs), so that DOS puts the
+//       program itself in upper memory.
+// /H and /U stand in for the shell's LH in DOSBox-X, whose WebAssembly
+// build dies now and then when its shell's LH runs a program while a
+// resident program is in memory, and not when a program loads another
+// with the same upper memory link and strategy.
 #include "dos/dos.h"
 
 // While the program runs, its exit (INT 21h 4Ch) first closes its standard
@@ -81,6 +91,11 @@ constexpr uint16_t too_small_room = 1000;
 constexpr uint16_t far_gap = 3000;
 constexpr uint16_t far_block = 1500;
 constexpr uint8_t dos_vector = 0x21;
+// INT 21h function 58h: AL 0 gets the allocation strategy, 1 sets it from
+// BX; 2 gets the upper memory link, 3 sets it from BX.
+constexpr uint16_t get_strategy = 0x5800, set_strategy = 0x5801;
+constexpr uint16_t get_link = 0x5802, set_link = 0x5803;
+constexpr uint16_t high_first = 0x80;
 
 struct execute_block {
     uint16_t environment; // 0: a copy of this program's
@@ -183,6 +198,7 @@ int main()
     // The command tail: its length at offset 0x80, its text after it.
     const char *p = reinterpret_cast<const char *>(0x81);
     bool read_only = false, short_memory = false, far_memory = false, too_small = false;
+    bool high = false, upper_only = false;
     for (;;) {
         p = next_word(p, prefix);
         if (prefix[0] != '/')
@@ -191,6 +207,8 @@ int main()
         short_memory |= prefix[1] == 'M';
         far_memory |= prefix[1] == 'F';
         too_small |= prefix[1] == 'S';
+        high |= prefix[1] == 'H';
+        upper_only |= prefix[1] == 'U';
     }
     p = next_word(p, program);
     unsigned length = 0;
@@ -225,6 +243,18 @@ int main()
         (void)gap;
     }
 
+    int32_t link = dos_call(get_link, 0, 0, nullptr);
+    int32_t strategy = dos_call(get_strategy, 0, 0, nullptr);
+    if (upper_only) {
+        dos_call(set_link, 0, 0, nullptr);
+        allocate(largest_free());
+    }
+    if (high || upper_only) {
+        if (link < 0 || strategy < 0 || dos_call(set_link, 1, 0, nullptr) < 0)
+            return 6;
+        dos_call(set_strategy, high_first, 0, nullptr);
+    }
+
     int32_t saved_out = dos_call(dos_duplicate, 1, 0, nullptr);
     int32_t saved_err = dos_call(dos_duplicate, 2, 0, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(out), 1, nullptr);
@@ -246,6 +276,10 @@ int main()
                   static_cast<uint16_t>(runcase_exit_hook_old[2] | runcase_exit_hook_old[3] << 8));
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(saved_err), 2, nullptr);
+    if (high || upper_only) {
+        dos_call(set_strategy, static_cast<uint16_t>(strategy & 0xFF), 0, nullptr);
+        dos_call(set_link, static_cast<uint16_t>(link & 0xFF), 0, nullptr);
+    }
     if (!started)
         return 5;
 
