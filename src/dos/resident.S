@@ -405,6 +405,7 @@ resident_stack_top:
    the direction flag clear, and return with a 32-bit return address. */
     .section .launch, "ax", @progbits
     .globl dos_launch_resident, dos_find_resident, dos_unload_resident
+    .globl dos_describe_resident, dos_stay_resident
 
 /* Where a byte of the resident part lies in the loader's image. */
 #define IN_IMAGE(place) (resident_image + ((place) - resident_first))
@@ -547,6 +548,94 @@ dos_unload_resident:
     int     $DOS
     popw    %es
     retl
+
+/* dos_describe_resident: what the copy that find_resident found holds.
+   Takes EAX a resident_description, which it fills in: the name the copy
+   keeps after its file (at most RESIDENT_NAME_SIZE - 1 characters, then a
+   NUL), the entries of the file's index, the file's bytes, and the bytes
+   the copy keeps besides the file's (the block's header and its
+   paragraphs, less the file). Clobbers EAX, ECX, EDX. */
+dos_describe_resident:
+    pushw   %si
+    pushw   %di
+    pushw   %bx
+    movw    %ax, %bx
+    movw    %ax, %di
+    pushw   %ds
+    movw    resident_found, %ds
+    movw    resident_file_size, %dx
+    movw    $resident_end, %si
+    xorl    %ecx, %ecx
+1:  cmpw    $0, (%si)
+    je      2f
+    incw    %cx
+    addw    $MACRO_ENTRY_SIZE, %si
+    jmp     1b
+2:  movl    %ecx, %es:DESCRIPTION_COUNT(%bx)
+    movw    $resident_end, %si
+    addw    %dx, %si
+    movw    $RESIDENT_NAME_SIZE - 1, %cx
+3:  lodsb
+    stosb
+    testb   %al, %al
+    loopnz  3b
+    jz      4f
+    movb    $0, %es:(%di)   /* the room is full: the name ends there */
+4:  movw    %ds, %ax
+    decw    %ax
+    movw    %ax, %ds
+    movw    3, %ax          /* the paragraphs of the copy's block */
+    popw    %ds
+    movzwl  %ax, %eax
+    incl    %eax            /* and its header's */
+    shll    $4, %eax
+    movzwl  %dx, %edx
+    movl    %edx, DESCRIPTION_FILE_SIZE(%bx)
+    subl    %edx, %eax
+    movl    %eax, DESCRIPTION_OVERHEAD(%bx)
+    popw    %bx
+    popw    %di
+    popw    %si
+    retl
+
+/* dos_stay_resident: stays resident with a file the checker accepted.
+   Takes EAX the file, EDX its bytes, ECX where its texts begin, and on the
+   stack, after the return address, the scan code table (SCAN_CODE_COUNT
+   bytes) and the file's name (NUL-ended), each in 32 bits. The name goes
+   after the file, the size and scan codes into the image, and each
+   entry's text offset becomes the place of its text in the copy, so that
+   the handler goes there at once; then dos_launch_resident. Never
+   returns. */
+dos_stay_resident:
+    movw    %sp, %bp
+    movw    %ax, %bx        /* BX: the file */
+    movw    %dx, IN_IMAGE(resident_file_size)
+    movw    8(%bp), %si
+    movw    %bx, %di
+    addw    %dx, %di
+1:  lodsb
+    stosb
+    testb   %al, %al
+    jnz     1b
+    subw    %bx, %di        /* DI: the file and the name */
+    addw    $resident_end, %cx
+    movw    %bx, %si
+2:  cmpw    $0, (%si)
+    je      3f
+    addw    %cx, MACRO_ENTRY_TEXT(%si)
+    addw    $MACRO_ENTRY_SIZE, %si
+    jmp     2b
+3:  movw    4(%bp), %si
+    addw    $SCAN_CODE_FIRST, %si
+    movw    %di, %dx
+    movw    $IN_IMAGE(resident_scan_codes), %di
+    movw    $SCAN_CODE_COUNT - SCAN_CODE_FIRST, %cx
+    rep movsb
+    movw    $resident_end + 15, %cx
+    addw    %dx, %cx
+    shrw    $4, %cx
+    movw    %bx, %ax
+    jmp     dos_launch_resident
 
 
 /* dos_launch_resident: stays resident. Takes AX the file, DX its bytes

@@ -14,6 +14,13 @@
 #define MACRO_ENTRY_SIZE 4
 #define MACRO_ENTRY_TEXT 2
 
+/* A resident_description (platform/resident.h), as dos_describe_resident
+   fills it in: the name, then three 32-bit numbers. */
+#define RESIDENT_NAME_SIZE 80
+#define DESCRIPTION_COUNT 80
+#define DESCRIPTION_FILE_SIZE 84
+#define DESCRIPTION_OVERHEAD 88
+
 /* The bytes below this have a scan code in the resident table, from
    SCAN_CODE_FIRST on: byte 0 ends a text and is never typed. */
 #define SCAN_CODE_COUNT 128

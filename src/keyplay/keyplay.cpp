@@ -175,16 +175,13 @@ int unload()
     auto size = static_cast<uint32_t>(read);
     macro_layout layout;
     macro_fault fault;
-    // The checker's verdict and where it found the fault; keydump, which
-    // reads the same file, says what the fault is.
+    // The checker's verdict, and its fault as keydump, which reads the
+    // same file, words it.
     if (!check_macro_file(file_bytes, size, &layout, &fault) ||
         !check_keys_text_form(layout, &fault)) {
         begin(name);
-        sink_text(sink, ": refused at offset ");
-        sink_number(sink, fault.offset);
-        sink_text(sink, "; keydump ");
-        sink_text(sink, name);
-        sink_text(sink, " says why");
+        sink_text(sink, ": ");
+        sink_fault(sink, layout, fault);
         fail(exit_failure);
     }
     switch (find_resident()) {

@@ -648,7 +648,7 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                               "keyplay: more than one switch: /U\n" + usage))
     report.check("a missing file", expect_run(out_dir, "MISSING", 1, "",
                                               "keyplay: NONE.MAC: cannot be opened\n"))
-    damaged = "keyplay: BAD.MAC: refused at offset 0; keydump BAD.MAC says why\n"
+    damaged = "keyplay: BAD.MAC: offset 0: unknown key code 0x1234\n"
     report.check("a damaged file, nothing loaded", expect_run(out_dir, "DAMAGED0", 1, "", damaged))
     for letter, device in DEVICES:
         report.check(row("the device %s, nothing loaded: refused" % device, dos),
@@ -666,8 +666,9 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
     report.check("a damaged file while loaded: refused, keys unchanged",
                  expect_run(out_dir, "DAMAGED", 1, "", damaged)
                  + expect_run(out_dir, "BARELF", 1, "",
-                              "keyplay: BARELF.MAC: refused at offset 7; keydump BARELF.MAC says "
-                              "why\n")
+                              "keyplay: BARELF.MAC: offset 7: cannot be written as KEYS.TXT: "
+                              "entry 1 (F1),\ntext line 1 holds a line feed without a carriage "
+                              "return before it\n")
                  + (["free memory changed"] if memory(out_dir, "DAMAGED.MEM") !=
                     memory(out_dir, "RL4.MEM") else [])
                  + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
