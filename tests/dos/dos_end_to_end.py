@@ -162,9 +162,9 @@ def check(image, scratch, out_dir, number, case, others):
     return problems
 
 
-def configuration(host_dir, image, commands):
-    """DOSBox's configuration: host_dir as C:, the image (if any) as D:, the
-    commands run from the drive of the last."""
+def configuration(host_dir, image, commands, image_drive="d"):
+    """DOSBox's configuration: host_dir as C:, the image (if any) as
+    image_drive, the commands run from the drive of the last."""
     lines = [
         "[sdl]", "fullscreen=false", "output=surface",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -175,18 +175,19 @@ def configuration(host_dir, image, commands):
         "[midi]", "mpu401=none", "mididevice=none",
         "[autoexec]",
         "mount c \"%s\"" % host_dir,
-        *(["imgmount d \"%s\" -t floppy" % image, "d:"] if image else ["c:"]),
+        *(["imgmount %s \"%s\" -t floppy" % (image_drive, image), image_drive + ":"]
+          if image else ["c:"]),
         *commands,
         "exit",
     ]
     return "\n".join(lines) + "\n"
 
 
-def run_dosbox(scratch, host_dir, image, commands):
+def run_dosbox(scratch, host_dir, image, commands, image_drive="d"):
     """Runs the commands in DOSBox; None, or what went wrong."""
     conf = os.path.join(scratch, "dosbox.conf")
     with open(conf, "w") as f:
-        f.write(configuration(host_dir, image, commands))
+        f.write(configuration(host_dir, image, commands, image_drive))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
     try:
         done = subprocess.run(["dosbox", "-conf", conf], cwd=scratch, env=env,

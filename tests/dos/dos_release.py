@@ -23,12 +23,14 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dos_end_to_end  # noqa: E402
+
 LAYOUT = {"BIN/KEYCOMP.COM", "BIN/KEYDUMP.COM", "BIN/KEYPLAY.COM", "DOC/KEYCOMP/KEYCOMP.TXT",
           "DOC/KEYCOMP/KEYS.TXT", "DOC/KEYCOMP/LICENSE.TXT", "APPINFO/KEYCOMP.LSM"}
 TEXT_FILES = {name for name in LAYOUT if not name.endswith(".COM")}
 NAME_8_3 = re.compile(r"[A-Z0-9_$~!#%&{}@^'()-]{1,8}(\.[A-Z0-9_$~!#%&{}@^'()-]{1,3})?")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Author", "Primary-site"]
-DOSBOX_TIMEOUT = 60
 
 # The batch file of the DOSBox run: each program's exit status goes to a
 # file of its own, as IF ERRORLEVEL N (true for N and above) gives it.
@@ -137,21 +139,11 @@ def dosbox_run(image, host_dir):
         f.write(RUN_BAT)
     with open(os.path.join(host_dir, "STATUS.BAT"), "w", newline="\r\n") as f:
         f.write(STATUS_BAT)
-    conf = os.path.join(host_dir, "..", "dosbox.conf")
-    with open(conf, "w") as f:
-        f.write("\n".join([
-            "[sdl]", "output=surface", "[dosbox]", "memsize=16", "[cpu]", "cycles=max",
-            "[mixer]", "nosound=true", "[speaker]", "pcspeaker=false",
-            "[autoexec]",
-            "imgmount a \"%s\" -t floppy" % image,
-            "mount c \"%s\"" % host_dir,
-            "c:",
-            "call C:\\RUN.BAT",
-            "exit", ""]))
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-               HOME=os.path.dirname(host_dir))
-    subprocess.run(["dosbox", "-conf", conf], env=env, stdin=subprocess.DEVNULL,
-                   capture_output=True, timeout=DOSBOX_TIMEOUT, check=True)
+    # The image as A:, the commands from C:.
+    failure = dos_end_to_end.run_dosbox(os.path.dirname(host_dir), host_dir, image,
+                                        ["c:", "call C:\\RUN.BAT"], image_drive="a")
+    if failure is not None:
+        raise RuntimeError(failure)
 
 
 def read(path):
