@@ -139,18 +139,19 @@ static constexpr unsigned name_length(const char *name)
 // few other words: the bucket only narrows the search, the whole word is
 // still compared). Every row before the first of a bucket holds a name of
 // another bucket, which cannot be the word.
-constexpr unsigned bucket_count = 32;
+constexpr unsigned bucket_count = 64;
 
 static constexpr unsigned bucket_of(const char *word, unsigned length)
 {
     // The spread of the rows over the buckets: chosen for the few rows that
-    // lie between a bucket's start and the rows of its names.
-    constexpr unsigned last_shift = 1;
-    constexpr unsigned length_factor = 37;
-    constexpr unsigned shift = 3;
+    // lie between a bucket's start and the rows of its names (about two
+    // rows looked at for a name, 23 at most).
+    constexpr unsigned first_factor = 2;
+    constexpr unsigned length_factor = 9;
+    constexpr unsigned shift = 1;
     unsigned first = static_cast<unsigned char>(word[0] | case_bit);
     unsigned last = static_cast<unsigned char>(word[length - 1] | case_bit);
-    return ((first + (last << last_shift) + length * length_factor) >> shift) & (bucket_count - 1);
+    return ((first * first_factor ^ last ^ length * length_factor) >> shift) & (bucket_count - 1);
 }
 
 // The first row of each bucket, made from the table when the program is

@@ -7,10 +7,10 @@ target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
 include(${CMAKE_CURRENT_LIST_DIR}/com_program.cmake)
 set(src ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# memchr: the byte search the KEYS.TXT reader asks the compiler for. A
+# byte_search: the searches and the move that the KEYS.TXT reader asks for. A
 # source of the program itself, since its calls appear only at link time.
 add_com_program(KEYCOMP ${src}/keycomp/main.cpp ${src}/dos/keycomp_memory.cpp
-                ${src}/dos/memchr.cpp)
+                ${src}/dos/byte_search.cpp)
 target_link_libraries(KEYCOMP.elf PRIVATE keycomp_compiler keycomp_program keycomp_platform)
 
 # KEYDUMP.COM: keydump's own main, renamed, under a main that splits the

@@ -37,23 +37,20 @@ struct word {
     unsigned length;
 };
 
-static bool is_blank(char c)
+// The first word at or after `*at`, which it moves past the word; a word of
+// length 0 when the line has no more. A line ends in a NUL and holds no
+// other (the reader sees to both): the NUL ends the last word.
+[[gnu::always_inline]] static inline word next_word(const char **at)
 {
-    return c == ' ' || c == '\t';
-}
-
-// The first word at or after `*position`, which it moves past the word; a
-// word of length 0 when the line has no more.
-static word next_word(unsigned *position, unsigned line_length)
-{
-    unsigned i = *position;
-    while (i < line_length && is_blank(line_buffer[i]))
-        i++;
-    unsigned start = i;
-    while (i < line_length && !is_blank(line_buffer[i]))
-        i++;
-    *position = i;
-    return word{line_buffer + start, i - start};
+    const char *c = *at;
+    while (*c == ' ' || *c == '\t')
+        c++;
+    const char *start = c;
+    // Most characters of a word lie above the blank; a few below it do too.
+    while (static_cast<unsigned char>(*c) > ' ' || (*c != ' ' && *c != '\t' && *c != '\0'))
+        c++;
+    *at = c;
+    return word{start, static_cast<unsigned>(c - start)};
 }
 
 [[noreturn]] static void stop_at_line(const char *what, const char *limit)
@@ -103,18 +100,18 @@ static modifier modifier_word(word w)
 
 // A header line: resolves its key and opens the definition's index entry.
 // Returns false for a blank line.
-static bool begin_definition(unsigned line_length)
+static bool begin_definition()
 {
-    unsigned position = 0;
+    const char *at = line_buffer;
     // The first word stands in the key-not-found message as the line holds
     // it, whatever its length.
-    word first_word = next_word(&position, line_length);
+    word first_word = next_word(&at);
     if (first_word.length == 0)
         return false;
     modifier mod = modifier_word(first_word);
     word key_name = first_word;
     if (mod != modifier_none) {
-        key_name = next_word(&position, line_length);
+        key_name = next_word(&at);
         if (key_name.length == 0)
             stop("Premature end of file");
     }
@@ -179,7 +176,7 @@ int compile_keys()
 
     unsigned length;
     while (next_line(&length))
-        if (begin_definition(length))
+        if (begin_definition())
             read_definition_text();
 
     platform_close_input();

@@ -32,9 +32,68 @@ void begin_reading();
 // Reads the next line: `line` points at it, NUL-terminated in place of its
 // line feed, and `length` is its length; they hold a line only when the
 // status is line_read, and the line stays only until the next call.
-line_status read_line(const char **line, unsigned *length);
+inline line_status read_line(const char **line, unsigned *length);
 
 // The number of the line last read or being read, counted from 1.
 uint32_t current_line_number();
+
+// What follows is the reader's own: a line that lies whole among the bytes
+// at hand is given where it lies, without a call; the rest is in
+// keys_text.cpp.
+
+// The first byte `value` at or after `bytes`, which must come to one: the C
+// library's search without a bound where it has one, the platform's own
+// where it has not.
+extern "C" void *find_byte_unbounded(const void *bytes, int value) __asm__("rawmemchr");
+
+struct keys_text_input {
+    unsigned char *next; // the first byte not yet taken
+    unsigned char *end;  // after the last byte at hand, where a line feed always stands
+    bool nul_read;       // a NUL has been read: each line is looked at for one
+    bool ended;          // the platform reported the end, or a Ctrl-Z was met
+    uint32_t line_number;
+};
+extern keys_text_input keys_text;
+
+// Reads more after the bytes at hand, which hold no line feed; see
+// keys_text.cpp.
+line_status read_more();
+
+// line_too_long or line_nul_byte for a line of `length` characters at
+// `start` that breaks a limit, line_read for one that does not.
+line_status check_line(const unsigned char *start, unsigned length);
+
+inline line_status read_line(const char **line, unsigned *length)
+{
+    keys_text.line_number++;
+    for (;;) {
+        unsigned char *start = keys_text.next;
+        auto *line_feed = static_cast<unsigned char *>(find_byte_unbounded(start, '\n'));
+        if (line_feed != keys_text.end) {
+            keys_text.next = line_feed + 1;
+            // CR LF is one line feed; every other CR is an ordinary
+            // character. The byte before a line is never a CR (see
+            // keys_text.cpp): the CR is looked for without asking whether
+            // the line is empty.
+            unsigned char *end = line_feed - (line_feed[-1] == '\r');
+            unsigned kept = static_cast<unsigned>(end - start);
+            if (kept > max_line_length || keys_text.nul_read) {
+                line_status status = check_line(start, kept);
+                if (status != line_read)
+                    return status;
+            }
+            // The line ends where its CR or line feed stood.
+            *end = '\0';
+            *line = reinterpret_cast<const char *>(start);
+            *length = kept;
+            return line_read;
+        }
+        // When the input ends before a line feed, what was read of this
+        // line is no line. Once ended, it stays so.
+        line_status status = read_more();
+        if (status != line_read)
+            return status;
+    }
+}
 
 #endif

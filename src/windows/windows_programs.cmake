@@ -1,7 +1,9 @@
-# The Windows programs: the helpers that the services share, the start that
-# hands main its arguments in UTF-8 (wmain, -municode), and a check after
-# each link that the program imports from system DLLs alone.
-target_sources(keycomp_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32.cpp)
+# The Windows programs: the helpers that the services share and the byte
+# search that the C library lacks, the start that hands main its arguments
+# in UTF-8 (wmain, -municode), and a check after each link that the program
+# imports from system DLLs alone.
+target_sources(keycomp_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/byte_search.cpp)
 
 foreach(program keycomp keydump)
   target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/start.cpp)
