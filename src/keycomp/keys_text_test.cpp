@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                   long_line + "\r\n\r\n" + long_line + "\rz\n",
                   {"L:" + long_line, "L:", "TOO LONG 3"}},
         text_case{"a NUL byte in a line", std::string("a\nb\0c\n", 6), {"L:a", "NUL 2"}},
+        text_case{"a NUL, then a Ctrl-Z: the file still ends at the Ctrl-Z",
+                  std::string("a\n\0\x1A"
+                              "b\n",
+                              6),
+                  {"L:a", "EOF"}},
         text_case{"a NUL byte after the last line feed is no line",
                   std::string("a\n\0", 3),
                   {"L:a", "EOF"}}),
