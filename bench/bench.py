@@ -579,6 +579,11 @@ def report(path, results, quick, keycomp, before=None):
         f.write("\n".join(lines).rstrip("\n") + "\n")
 
 
+# The C library's searches that the KEYS.TXT reader calls, by the names of
+# their variants.
+SEARCHES = ("__rawmemchr", "__strchr", "__memchr")
+
+
 def notes(results, before=None):
     f = dict(results).get("largest")
     if f is None:
@@ -590,22 +595,23 @@ def notes(results, before=None):
     variables = max(1, len(os.environ))
     per_variable = (fl["instructions"] - fl["instructions empty env"]) // variables
     variables_needed = -(-(extra - fl["instructions empty env"]) // max(1, per_variable))
-    reader = k["inclusive"].get("read_line", 0)
+    searches = sum(n for n, name in k["costs"] if name.startswith(SEARCHES))
     lookup = k["inclusive"].get("find_key_code", 0)
     lines += [
         "- Both programs start the C library alike; its start-up reads the environment "
         "(tunables), so the instruction counts of both grow with it, and the ratio holds "
         "for an environment about as large as the one here. keycomp's own work on the "
         "largest input is about {:,} instructions beyond the floor's ({:.1f} per input "
-        "byte): {:,} in reading the lines ({:.2f} per input byte, the searches that the "
-        "reader calls included: one search for the line feed in each line, which is handed "
-        "out where it lies in the buffer, and one search for a Ctrl-Z and one for a NUL in "
-        "each read), {:,} in looking up the 50 key names (the rows searched from the first "
-        "row of the word's bucket, one of 32 by first and last character and length, the "
-        "first character of each row compared before the whole name); the rest is the "
-        "compiler's own: the words of the header lines and the copy of each text line into "
+        "byte): {:,} in the C library's searches that the reader calls ({:.2f} per input "
+        "byte: a search without a bound for the line feed of each line, which is handed "
+        "out where it lies in the buffer, and one search of each read that stops at a "
+        "Ctrl-Z or a NUL), {:,} in looking up the 50 key names (the rows searched from the "
+        "first row of the word's bucket, one of 64 by first and last character and length, "
+        "the first character of each row compared before the whole name); the rest is the "
+        "compiler's own, with the reader's common path, which lies inline in it: the checks "
+        "of each line, the words of the header lines and the copy of each text line into "
         "the text area.".format(
-            extra, extra / f["input bytes"], reader, reader / f["input bytes"], lookup),
+            extra, extra / f["input bytes"], searches, searches / f["input bytes"], lookup),
         "- The ratio stays within 2 while the floor takes at least keycomp's own work: "
         "here the environment costs each program about {:,} instructions a variable, so "
         "for an environment of at least about {} variables like these.".format(
@@ -620,14 +626,15 @@ def notes(results, before=None):
             ratio(k["instructions empty env"], fl["instructions empty env"])),
     ]
     library = sum(n for n, name in k["costs empty env"]
-                  if name.startswith("__memchr") or name.startswith("__memcpy"))
+                  if name.startswith(SEARCHES) or name.startswith("__memcpy"))
     lines += [
         "- Twice the floor with an empty environment leaves keycomp {:,} instructions beyond "
-        "the floor's. The C library's byte search and copy alone take {:,} of keycomp's "
-        "(`memchr` for the line feed of each of the 216 lines and for a Ctrl-Z and a NUL in "
-        "each read, `memcpy` for the text), before any line is checked, any header line is "
-        "split into words or any name is looked up: the rest of the job would have to fit "
-        "in {:,} instructions, about {:.0f} for each line.".format(
+        "the floor's. The C library's searches and copy alone take {:,} of keycomp's "
+        "(`rawmemchr` for the line feed of each of the 216 lines, `strchr` for a Ctrl-Z or "
+        "a NUL in each read, `memcpy` for the text), before any line is checked, any header "
+        "line is split into words or any name is looked up: the rest of the job would have "
+        "to fit in {:,} instructions, about {:.0f} for each line, where the reader's common "
+        "path alone takes about 24 a line and a lookup about 60.".format(
             fl["instructions empty env"], library, fl["instructions empty env"] - library,
             (fl["instructions empty env"] - library) / 216)]
     if before is not None:

@@ -29,37 +29,40 @@ FAULTS = [
     ("full-text-area",
      "a text area of exactly 16384 bytes refused as Keystroke buffer full",
      "src/keycomp/definition_compiler.cpp",
-     [("if (length > text_area_size - text_length)",
-       "if (length >= text_area_size - text_length)")]),
+     [("    if (used == text_area_size)\n",
+       "    if (used + 1 >= text_area_size)\n")]),
     ("empty-lines-uncounted",
      "empty lines left out of the line numbers in the messages",
-     "src/keycomp/keys_text.cpp",
-     [("    line[kept] = '\\0';\n",
-       "    if (kept == 0)\n        line_number--;\n    line[kept] = '\\0';\n")]),
+     "src/keycomp/keys_text.h",
+     [("            *end = '\\0';\n",
+       "            if (kept == 0)\n                keys_text.line_number--;\n"
+       "            *end = '\\0';\n")]),
     ("modifier-case",
      "the modifier words compared with their case",
      "src/keycomp/definition_compiler.cpp",
-     [('same_word(w.start, w.length, "%s", %d)' % (word, len(word)),
-       '(w.length == %d && __builtin_memcmp(w.start, "%s", %d) == 0)'
-       % (len(word), word, len(word))) for word in ("shift", "alt", "ctrl")]),
+     [("same_word(w.start, w.length, modifier_words[i], w.length)",
+       "__builtin_memcmp(w.start, modifier_words[i], w.length) == 0")]),
     ("line-of-253",
      "a line of exactly 253 characters refused as too long",
-     "src/keycomp/keys_text.cpp",
-     [("if (kept > max_line_length)", "if (kept >= max_line_length)")]),
+     "src/keycomp/keys_text.h",
+     [("            if (kept > max_line_length || keys_text.nul_read) {\n",
+       "            if (kept == max_line_length)\n                return line_too_long;\n"
+       "            if (kept > max_line_length || keys_text.nul_read) {\n")]),
     ("nul-before-length",
      "a line of 254 characters that holds a NUL reported as a NUL byte",
      "src/keycomp/keys_text.cpp",
-     [("    if (kept > max_line_length)\n        return line_too_long;\n",
+     [("    if (length > max_line_length)\n        return line_too_long;\n",
        ""),
       ("        return line_nul_byte;\n",
-       "        return line_nul_byte;\n    if (kept > max_line_length)\n"
+       "        return line_nul_byte;\n    if (length > max_line_length)\n"
        "        return line_too_long;\n")]),
     ("trailing-blanks",
      "blanks and tabs at the end of a text line dropped",
      "src/keycomp/definition_compiler.cpp",
-     [("        make_room(length + 2);\n",
-       "        while (length > 0 && is_blank(line_buffer[length - 1]))\n            length--;\n"
-       "        make_room(length + 2);\n")]),
+     [("        if (length + 2 > text_area_size - used)\n",
+       "        while (length > 0 && (line_buffer[length - 1] == ' ' ||\n"
+       "                              line_buffer[length - 1] == '\\t'))\n            length--;\n"
+       "        if (length + 2 > text_area_size - used)\n")]),
 ]
 
 
