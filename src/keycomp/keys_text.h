@@ -75,7 +75,9 @@ inline line_status read_line(const char **line, unsigned *length)
             // character. The byte before a line is never a CR (see
             // keys_text.cpp): the CR is looked for without asking whether
             // the line is empty.
-            unsigned char *end = line_feed - (line_feed[-1] == '\r');
+            unsigned char *end = line_feed;
+            if (end[-1] == '\r')
+                end--;
             unsigned kept = static_cast<unsigned>(end - start);
             if (kept > max_line_length || keys_text.nul_read) {
                 line_status status = check_line(start, kept);
