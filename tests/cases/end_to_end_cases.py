@@ -114,6 +114,8 @@ CASES = [
        entry(0x3B00, 0) + MARKER + b"x\r\n\x00"),
     ok("Ctrl-Z between definitions ends the file", crlf("F1\n}\n") + b"\x1AF2\r\n}\r\n\x00\x00",
        entry(0x3B00, 0) + MARKER + b"\x00"),
+    ok("a NUL and a Ctrl-Z after the last line: the file ends at the Ctrl-Z",
+       crlf("F1\n}\n") + b"\x00\x1AF2\r\n}\r\n", entry(0x3B00, 0) + MARKER + b"\x00"),
     ok("bare line feeds read like CR LF", b"F1 {\ndir /w\n}\n\nShift F1\ncls\n\n}\n",
        EIGHT_LINES_MAC),
     ok("text lines verbatim", crlf("a\n\tindented\ntrailing  \n\n   \n}\n"),
