@@ -8,14 +8,14 @@ usage: dosbox_x_retry_test.py
 import contextlib
 import io
 import os
-import stat
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 
 import dosbox_x  # noqa: E402
+from stand_in import write_stand_in  # noqa: E402
 
 # What the stand-in does on its first, second, ... start; the last entry
 # again after that. DRIVE is its first argument after the runner's path.
@@ -37,26 +37,11 @@ CASES = [
 ]
 
 
-def stand_in(directory, starts):
-    """A `node` that answers its nth start with starts[n] and counts them."""
-    count = os.path.join(directory, "starts")
-    lines = ["#!/bin/sh", "n=$(($(cat %s 2>/dev/null || echo 0) + 1))" % count,
-             "echo $n > %s" % count]
-    for n, kind in enumerate(starts[:-1], 1):
-        lines.append("[ $n -eq %d ] && { %s; }" % (n, ANSWERS[kind]))
-    lines.append(ANSWERS[starts[-1]])
-    path = os.path.join(directory, "node")
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    os.chmod(path, stat.S_IRWXU)
-    return count
-
-
 def main():
     failed = 0
     for what, starts, works, made in CASES:
         with tempfile.TemporaryDirectory(prefix="keycomp-dosbox-x-retry-") as directory:
-            count = stand_in(directory, starts)
+            count = write_stand_in(directory, "node", ANSWERS, starts)
             drive = os.path.join(directory, "c")
             os.makedirs(drive)
             os.environ["PATH"] = directory + os.pathsep + os.environ["PATH"]

@@ -393,14 +393,21 @@ void handles()
         put_byte(static_cast<unsigned char>(dos_read_far(segment, handle_table + i)));
 }
 
-[[noreturn]] void hook()
+// Keeps the address that `vector` holds in `old`: offset, then segment, as a
+// far jump through it takes them.
+void keep_vector(uint8_t vector, unsigned char *old)
 {
     uint16_t segment, offset;
-    dos_get_vector(dos_keyboard_vector, &segment, &offset);
-    keyfeed_hook_old[0] = static_cast<unsigned char>(offset);
-    keyfeed_hook_old[1] = static_cast<unsigned char>(offset >> 8);
-    keyfeed_hook_old[2] = static_cast<unsigned char>(segment);
-    keyfeed_hook_old[3] = static_cast<unsigned char>(segment >> 8);
+    dos_get_vector(vector, &segment, &offset);
+    old[0] = static_cast<unsigned char>(offset);
+    old[1] = static_cast<unsigned char>(offset >> 8);
+    old[2] = static_cast<unsigned char>(segment);
+    old[3] = static_cast<unsigned char>(segment >> 8);
+}
+
+[[noreturn]] void hook()
+{
+    keep_vector(dos_keyboard_vector, keyfeed_hook_old);
     dos_set_vector(dos_keyboard_vector, dos_program_segment(), offset_of(keyfeed_hook));
     uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
     // Stays resident with DX paragraphs.
@@ -430,16 +437,6 @@ constexpr unsigned idle_ticks = 3;
 uint16_t bios_ticks()
 {
     return dos_read_far(bios_data, tick_count);
-}
-
-void keep_vector(uint8_t vector, unsigned char *old)
-{
-    uint16_t segment, offset;
-    dos_get_vector(vector, &segment, &offset);
-    old[0] = static_cast<unsigned char>(offset);
-    old[1] = static_cast<unsigned char>(offset >> 8);
-    old[2] = static_cast<unsigned char>(segment);
-    old[3] = static_cast<unsigned char>(segment >> 8);
 }
 
 void restore_vector(uint8_t vector, const unsigned char *old)

@@ -5,11 +5,14 @@ usage: wine_retry_test.py
 """
 
 import os
-import stat
 import sys
 import tempfile
 
-import host_run
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+
+import host_run  # noqa: E402
+from stand_in import write_stand_in  # noqa: E402
 
 # What the stand-in does on its first, second, ... start; the last entry
 # again after that. "silent": status 1 and nothing said.
@@ -31,26 +34,11 @@ CASES = [
 ]
 
 
-def stand_in(directory, starts):
-    """A `wine` that answers its nth start with starts[n] and counts them."""
-    count = os.path.join(directory, "starts")
-    lines = ["#!/bin/sh", "n=$(($(cat %s 2>/dev/null || echo 0) + 1))" % count,
-             "echo $n > %s" % count]
-    for n, kind in enumerate(starts[:-1], 1):
-        lines.append("[ $n -eq %d ] && { %s; }" % (n, ANSWERS[kind]))
-    lines.append(ANSWERS[starts[-1]])
-    path = os.path.join(directory, "wine")
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    os.chmod(path, stat.S_IRWXU)
-    return count
-
-
 def main():
     failed = 0
     for what, starts, status, out, err, made in CASES:
         with tempfile.TemporaryDirectory(prefix="keycomp-wine-retry-") as directory:
-            count = stand_in(directory, starts)
+            count = write_stand_in(directory, "wine", ANSWERS, starts)
             os.environ["PATH"] = directory + os.pathsep + os.environ["PATH"]
             try:
                 got = host_run.Wine(os.path.join(directory, "prefix")).run("keycomp.exe",
