@@ -43,10 +43,29 @@
 
    The handlers are 8086 code: no 32-bit register, no operand-size or
    address-size prefix (the build checks). The INT 16h handler keeps every
-   register but AX (and the flags' ZF for a peek), calls no DOS function,
-   runs with interrupts disabled except while the handler before it runs,
-   and on a stack of its own, which it leaves as it is when it is entered
-   again from an interrupt while that handler runs. */
+   register but AX (and the flags' ZF for a peek) and calls no DOS function.
+
+   Which code runs on which stack. The INT 16h handler's own code runs with
+   interrupts disabled, on the player's own stack of STACK_SIZE bytes,
+   which nothing else ever uses: the deepest the handler goes there is its
+   four registers, then resident_from_buffer's ES and resident_sync
+   (return, three registers, BX, resident_back's return): 22 bytes. The
+   handler before it (the BIOS, or another program's handler), which may
+   enable interrupts and wait for a key, runs on the caller's stack, the
+   one the program chose and so the one it expects interrupts to use: the
+   handler puts SS:SP back to the caller's frame for the call and takes
+   its own stack again after. Every interrupt that strikes meanwhile, and
+   every other program's handler chained from it, therefore runs on the
+   caller's stack too, and so does an INT 16h call from such a handler:
+   nested in the outer call, it stays on the stack it came with. The INT 1Ch
+   and INT 21h handlers run on the stack they interrupt, which is never the
+   player's: they use 20 bytes of it at most. So no program's stack use can
+   reach the player's variables, its scan code table or its handlers.
+
+   Ending a copy (/U, and a reload, which ends the old copy before the new
+   one stays) ends the macro that plays: the keystroke of it that waits at
+   the head of the buffer is taken out, the rest of its text is not typed,
+   and what the user typed after it stays where it was, in order. */
 #include "resident_layout.h"
 
 #define BIOS_DATA 0x40
@@ -62,7 +81,9 @@
 #define UPPER_MEMORY 0xA000
 #define HIGH_ONLY_FIRST_FIT 0x40
 #define SIGNATURE_SIZE 8
-#define STACK_SIZE 192
+/* The handler's own stack: its deepest use (22 bytes, above) and a word to
+   spare. */
+#define STACK_SIZE 24
 /* A variable of the resident part, addressed from DI = resident_first (a
    byte shorter than its address). */
 #define VAR(name) ((name) - resident_first)(%di)
@@ -94,6 +115,8 @@ resident_taken:
     .byte   0               /* counts the player's entries taken */
 resident_busy:
     .byte   0xff            /* 0 while the handler runs, more when it is nested */
+resident_own_sp:
+    .word   0               /* the handler's own SP while the handler before runs */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
     /* Beside the handler, so that a copy is known from its vector alone;
@@ -102,7 +125,7 @@ resident_file_size:
        taken for one of this. */
 resident_signature:
     .ascii  "KEYPLAY"
-    .byte   3
+    .byte   4
 resident_signature_end:
 
 resident_code_start:
@@ -153,10 +176,7 @@ resident_again:
 resident_bios:
     movb    VAR(resident_taken), %bh
     movb    %bl, %ah
-    sti
-    pushfw
-    lcallw  *VAR(resident_old16)
-    cli
+    call    resident_before
     jnz     3f
     testb   $1, %bl
     jnz     resident_nothing
@@ -181,10 +201,7 @@ resident_bios:
     jz      6f
     movb    %bl, %ah
     decb    %ah
-    sti
-    pushfw
-    lcallw  *VAR(resident_old16)
-    cli
+    call    resident_before
 6:  cmpb    $0, (%si)
     je      resident_again  /* an empty text: the key typed nothing */
     movw    %si, VAR(resident_playing)
@@ -225,6 +242,34 @@ resident_done:
     popw    %es
     popw    %bp
     iret
+
+/* The handler before, for the function in AH, on the caller's stack (ES:BP
+   its frame): from the outermost entry, on the player's own stack, the
+   stack goes back to the caller's for the call and comes back after it; an
+   entry nested in such a call is on its caller's stack already. Interrupts
+   are enabled during the call only. Gives AX and the flags as the handler
+   before gives them. Takes DS = CS, DI = resident_first. Clobbers nothing
+   else. */
+resident_before:
+    cmpb    $0, VAR(resident_busy)
+    jne     1f
+    movw    %sp, VAR(resident_own_sp)
+    pushw   %es
+    popw    %ss
+    movw    %bp, %sp
+    sti
+    pushfw
+    lcallw  *VAR(resident_old16)
+    cli
+    pushw   %cs
+    popw    %ss
+    movw    VAR(resident_own_sp), %sp
+    ret
+1:  sti
+    pushfw
+    lcallw  *VAR(resident_old16)
+    cli
+    ret
 
 /* With interrupts disabled: accounts for the entries taken from the head
    of the BIOS buffer since the last look (when the head moved, the
@@ -396,7 +441,9 @@ resident_launch_low:
     movw    $(DOS_KEEP << 8), %ax
     int     $DOS
 resident_launch_low_end:
+    .if     . - resident_stack < STACK_SIZE
     .space  STACK_SIZE - (. - resident_stack)
+    .endif
 resident_stack_top:
 
 /* The loader's part, in the program's own segment (DS = ES = SS = CS).
@@ -531,21 +578,45 @@ dos_find_resident:
     movzwl  %ax, %eax
     retl
 
-/* dos_unload_resident: the vectors of the copy that find_resident found are
-   again those before it; its signature goes, so that the freed memory is
-   not taken for a copy, and its block is freed. Keeps the segment in
-   resident_unloaded_from, so that a new copy goes where it was. */
+/* dos_unload_resident: the macro that the copy find_resident found plays
+   ends: its keystroke that waits at the head of the BIOS buffer is taken
+   out (when the head has moved since the copy last looked, it was taken
+   already), and nothing more of it is typed; what was typed after it
+   stays. Then the vectors are again those before the copy; its signature
+   goes, so that the freed memory is not taken for a copy, and its block is
+   freed. Keeps the segment in resident_unloaded_from, so that a new copy
+   goes where it was. */
 dos_unload_resident:
     pushw   %es
+    pushw   %bx
     movw    resident_found, %ax
     movw    %ax, resident_unloaded_from
     movw    %ax, %es
+    pushw   %ds
+    movw    $BIOS_DATA, %ax
+    movw    %ax, %ds
+    cli
+    cmpb    $0, %es:resident_pending
+    je      2f
+    movw    BUFFER_HEAD, %bx
+    cmpw    %bx, %es:resident_last_head
+    jne     2f
+    addw    $2, %bx
+    cmpw    BUFFER_END, %bx
+    jb      1f
+    movw    BUFFER_START, %bx
+1:  movw    %bx, BUFFER_HEAD
+2:  movb    $0, %es:resident_pending
+    movw    $0, %es:resident_playing
+    sti
+    popw    %ds
     launch_restore_vector KEYBOARD, resident_old16
     launch_restore_vector TICK, resident_old1c
     launch_restore_vector DOS, resident_old21
     movw    $0, %es:resident_signature
     movb    $DOS_FREE, %ah
     int     $DOS
+    popw    %bx
     popw    %es
     retl
 

@@ -31,8 +31,10 @@ resident_state find_resident();
 // What the copy that find_resident found (loaded or hooked over) holds.
 void describe_resident(resident_description *description);
 
-// Unloads the copy that find_resident found loaded: the keyboard service is
-// again what it was before that copy, and its memory is given back.
+// Unloads the copy that find_resident found loaded: the macro it plays ends
+// there (nothing more of it is typed, and its keystroke waiting in the
+// keyboard buffer goes; what was typed after it stays), the keyboard service
+// is again what it was before that copy, and its memory is given back.
 void unload_resident();
 
 // The bytes that stay resident, besides the file's own, for a file of

@@ -1,13 +1,14 @@
 """Runs every end-to-end case against KEYCOMP.COM in DOSBox.
 
-usage: dos_end_to_end.py [--dos dosbox-x] KEYCOMP.COM RUNCASE.COM [KEYPLAY.COM KEYFEED.COM]
+usage: dos_end_to_end.py [--dos dosbox-x] KEYCOMP.COM RUNCASE.COM
+                         [KEYPLAY.COM KEYFEED.COM TICKUSE.COM]
 
 The cases run on a FAT disk image, so that KEYS.MAC can carry the DOS
 read-only attribute; mtools fills the image before the run and reads it
 after. One DOSBox start runs the whole table: case N in D:\\K\\Cnnn, its
 standard output, standard error and exit status recorded by RUNCASE.COM in
 C:\\OUT, a directory of the host. Console text is compared with CR LF line
-ends. With KEYPLAY.COM and KEYFEED.COM, the player's cases of
+ends. With KEYPLAY.COM, KEYFEED.COM and TICKUSE.COM, the player's cases of
 keyplay_dos.py follow in the same start. Without DOSBox or mtools the test
 is skipped (exit status 77).
 
@@ -33,7 +34,7 @@ from report import Report  # noqa: E402
 
 SKIPPED = 77
 MTOOLS = ["mformat", "mcopy", "mmd", "mattrib", "mdir"]
-DOSBOX_TIMEOUT = 120  # seconds for the whole table; it takes a few
+DOSBOX_TIMEOUT = 240  # seconds for the whole table; it takes a minute or so
 
 # Cases only the DOS program has: memory as DOS gives it (RUNCASE.COM's
 # flags), and files of the names the temporary file may take, which must
@@ -227,7 +228,7 @@ def main():
         print("SKIPPED: KEYCOMP.COM is not tested in %s: %s" % (keyplay_dos.NAMES[dos], why))
         return SKIPPED
     keycomp, runcase = (os.path.abspath(p) for p in arguments[0:2])
-    player = [os.path.abspath(p) for p in arguments[2:4]]
+    player = [os.path.abspath(p) for p in arguments[2:5]]
     cases = [(case, [], {}) for case in table.CASES] + DOS_CASES
 
     scratch = tempfile.mkdtemp(prefix="keycomp-dos-")

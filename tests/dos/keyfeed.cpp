@@ -12,7 +12,10 @@
 //                            finds nothing, a call of function 02h, a peek
 //                            (01h) and a read (00h), each with every
 //                            register but AX set to a pattern and a stack
-//                            of its own, watched
+//                            of its own, watched; the timer's and the
+//                            keyboard's interrupts masked at the interrupt
+//                            controller meanwhile, so that only the call
+//                            uses that stack
 //   KEYFEED /S CODE...       only the codes into the buffer
 //   KEYFEED /J FILE          the first five handles of the program whose
 //                            segment the INT 16h vector holds
@@ -34,6 +37,9 @@
 //                            there is none), the INT 16h vector, the
 //                            allocation strategy and the upper memory link
 //
+// CODE... may be @FILE instead: the codes as 16-bit words in that file, up
+// to 64 of them, more than a command line holds.
+//
 // The modes that read as programs do, each until three timer ticks pass
 // with nothing read (and every key of the schedule stuffed), the bytes
 // read in FILE after the count of codes the buffer took:
@@ -45,10 +51,15 @@
 //   KEYFEED /C FILE CODE...  reads two bytes with 07h, flushes with 0Ch
 //                            (AL=0), stuffs q (1071h), then polls as /P
 //   KEYFEED /W FILE CODE...  stuffs nothing at once: the first code five
-//                            ticks on, the second thirty ticks after it;
-//                            meanwhile reads with INT 16h 00h, each read
-//                            waiting in the BIOS, up to the second code
-//                            (FILE: the keystrokes read)
+//                            ticks on, the second ten ticks after it,
+//                            each further one a tick after the one before; meanwhile reads with INT 16h 00h, each
+//                            read waiting in the BIOS, up to the last code
+//                            (FILE: the keystrokes read); /WD the same with
+//                            reads of DOS (INT 21h 08h), up to F11's 00 85,
+//                            F11 stuffed after the codes (FILE: the bytes)
+//   KEYFEED /O FILE COUNT CODE...  the codes into the buffer, then COUNT
+//                            (decimal) reads with INT 16h 00h, which stop
+//                            a macro in the middle (FILE: the keystrokes)
 //   KEYFEED /I FILE CODE...  one peek through INT 16h (01h), then reads the
 //                            BIOS buffer itself, head and tail at 0040:001A
 //                            (FILE: the peek's keystroke, then those read)
@@ -84,8 +95,10 @@ keyfeed_hook:
     # keyfeed_probe_ax gets AX back, keyfeed_probe_flags the flags, and
     # keyfeed_probe_changed a bit for each register that did not come back
     # (the high half of EAX, EBX, ECX, EDX, ESI, EDI, EBP, DS, ES, FS, GS,
-    # SS, SP). Interrupts are off around the call, so that only the call
-    # uses that stack.
+    # SS, SP). Interrupts are off around the call, and the timer's and the
+    # keyboard's masked at the interrupt controller, so that only the call
+    # uses that stack, also where it enables interrupts and goes on to the
+    # BIOS.
     .globl keyfeed_probe, keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed
 keyfeed_probe_ax:
     .word   0
@@ -95,6 +108,12 @@ keyfeed_probe_changed:
     .word   0
 keyfeed_probe_sp:
     .word   0
+keyfeed_probe_mask:
+    .byte   0
+    .set    PIC_MASK, 0x21
+    .set    TIMER_IRQ, 0x01
+    .set    KEYBOARD_IRQ, 0x02
+    .set    PROBE_STACK, 256
 keyfeed_probe:
     pushal
     pushw   %ds
@@ -102,8 +121,12 @@ keyfeed_probe:
     pushw   %fs
     pushw   %gs
     cli
+    inb     $PIC_MASK, %al
+    movb    %al, %cs:keyfeed_probe_mask
+    orb     $(TIMER_IRQ | KEYBOARD_IRQ), %al
+    outb    %al, $PIC_MASK
     movw    %sp, %cs:keyfeed_probe_sp
-    movw    $keyfeed_probe_stack + 64, %sp
+    movw    $keyfeed_probe_stack + PROBE_STACK, %sp
     movw    $0x4567, %ax
     movw    %ax, %ds
     movw    $0x5678, %ax
@@ -144,10 +167,12 @@ keyfeed_probe:
     movw    %cs, %ax
     movw    %ss, %bx
     kept    %bx, %ax, 0x0800
-    kept    %sp, $keyfeed_probe_stack + 64, 0x1000
+    kept    %sp, $keyfeed_probe_stack + PROBE_STACK, 0x1000
     movw    %cs, %ax
     movw    %ax, %ss
     movw    %cs:keyfeed_probe_sp, %sp
+    movb    %cs:keyfeed_probe_mask, %al
+    outb    %al, $PIC_MASK
     sti
     popw    %gs
     popw    %fs
@@ -157,7 +182,8 @@ keyfeed_probe:
     retl
 
     # The timer tick of /W, /PS, /KS: the next code of keyfeed_schedule
-    # goes into the buffer once keyfeed_ticks reaches its time.
+    # goes into the buffer once keyfeed_ticks reaches its time, or on a
+    # later tick when the buffer is full.
     .globl keyfeed_tick, keyfeed_tick_old, keyfeed_ticks, keyfeed_schedule_next
     .globl keyfeed_schedule_count, keyfeed_schedule_codes, keyfeed_schedule_times
 keyfeed_tick_old:
@@ -183,6 +209,8 @@ keyfeed_tick:
     movw    %cs:keyfeed_schedule_codes(%si), %cx
     movw    $0x0500, %ax
     int     $0x16
+    testb   %al, %al
+    jnz     1f              /* the buffer is full: again on the next tick */
     incw    %cs:keyfeed_schedule_next
 1:  popw    %si
     popw    %cx
@@ -203,12 +231,12 @@ keyfeed_peeker:
     .bss
     .globl keyfeed_schedule_codes, keyfeed_schedule_times
 keyfeed_schedule_codes:
-    .space  64
+    .space  128
 keyfeed_schedule_times:
-    .space  64
+    .space  128
     .globl keyfeed_probe_stack
 keyfeed_probe_stack:
-    .space  64
+    .space  PROBE_STACK
     .text
     .code16gcc
 )");
@@ -218,7 +246,7 @@ extern unsigned char keyfeed_hook[], keyfeed_hook_old[];
 extern unsigned char keyfeed_probe_stack[];
 extern unsigned char keyfeed_tick[], keyfeed_tick_old[], keyfeed_peeker[], keyfeed_peeker_old[];
 extern volatile uint16_t keyfeed_ticks, keyfeed_schedule_next, keyfeed_schedule_count;
-extern uint16_t keyfeed_schedule_codes[32], keyfeed_schedule_times[32];
+extern uint16_t keyfeed_schedule_codes[64], keyfeed_schedule_times[64];
 extern uint16_t keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed;
 }
 
@@ -231,7 +259,7 @@ constexpr unsigned most_reads = 20000;
 constexpr uint16_t environment_field = 0x2C;
 
 char name[64];
-uint16_t codes[32];
+uint16_t codes[64];
 unsigned code_count;
 unsigned char record[8192];
 unsigned record_length;
@@ -320,7 +348,7 @@ void read_bios(uint16_t peek, uint16_t read)
     }
 }
 
-constexpr unsigned probe_stack_size = 64;
+constexpr unsigned probe_stack_size = 256;
 constexpr uint8_t probe_fill = 0xCC;
 constexpr uint16_t zero_flag = 0x40;
 
@@ -355,9 +383,9 @@ void read_probed()
     }
 }
 
-void read_dos(uint16_t function)
+// Reads of DOS function `function` up to F11's 00 85.
+void read_dos_until_f11(uint16_t function)
 {
-    put_word(static_cast<uint16_t>(stuff(true)));
     bool extended = false;
     for (unsigned n = 0; n < most_reads; n++) {
         uint16_t ax = function;
@@ -371,6 +399,12 @@ void read_dos(uint16_t function)
         if (!extended)
             put_byte(byte);
     }
+}
+
+void read_dos(uint16_t function)
+{
+    put_word(static_cast<uint16_t>(stuff(true)));
+    read_dos_until_f11(function);
 }
 
 void measure()
@@ -452,7 +486,8 @@ void schedule(unsigned first, bool random)
     uint16_t seed = 12345;
     for (unsigned i = first; i < code_count; i++) {
         seed = static_cast<uint16_t>(seed * 25173U + 13849U);
-        at = static_cast<uint16_t>(at + (random ? 1 + (seed >> 14) : i == first ? 5 : 30));
+        unsigned gap = random ? 1 + (seed >> 14) : i == first ? 5 : i == first + 1 ? 10 : 1;
+        at = static_cast<uint16_t>(at + gap);
         keyfeed_schedule_codes[i - first] = codes[i];
         keyfeed_schedule_times[i - first] = at;
     }
@@ -585,20 +620,37 @@ void flush_mid_macro()
     read_console(false);
 }
 
-// Reads that wait in the BIOS while the codes come on the timer's ticks.
-void read_waiting()
+// Reads that wait in the BIOS, or in DOS, while the codes come on the
+// timer's ticks.
+void read_waiting(bool through_dos)
 {
     put_word(0);
+    if (through_dos && code_count < sizeof codes / sizeof codes[0])
+        codes[code_count++] = f11;
     schedule(0, false);
-    uint16_t last = code_count > 1 ? codes[1] : 0;
-    for (unsigned n = 0; n < 200; n++) {
-        bool waiting;
-        uint16_t key = keyboard(0x0000, 0, &waiting);
-        put_word(key);
-        if (key == last)
-            break;
+    if (through_dos) {
+        read_dos_until_f11(0x0800);
+    } else {
+        uint16_t last = code_count > 0 ? codes[code_count - 1] : 0;
+        for (unsigned n = 0; n < most_reads; n++) {
+            bool waiting;
+            uint16_t key = keyboard(0x0000, 0, &waiting);
+            put_word(key);
+            if (key == last)
+                break;
+        }
     }
     unschedule();
+}
+
+// COUNT reads after the codes: what is left of a macro waits on.
+void read_some(unsigned count)
+{
+    put_word(static_cast<uint16_t>(stuff(false)));
+    for (unsigned n = 0; n < count; n++) {
+        bool waiting;
+        put_word(keyboard(0x0000, 0, &waiting));
+    }
 }
 
 [[noreturn]] void stay(uint8_t vector, unsigned char *old, const unsigned char *handler)
@@ -684,6 +736,26 @@ void measure_upper()
     put_word(static_cast<uint16_t>(dos_call(0x5802, 0, 0, nullptr)));
 }
 
+// @FILE for the codes: more of them than a command line holds, as
+// 16-bit words.
+void read_codes(const char *p, char *word)
+{
+    char file[64];
+    // The name began in `word`; the rest of it, if longer, follows at p.
+    unsigned length = 0;
+    for (const char *c = word + 1; *c != '\0' && length + 1 < sizeof file; c++)
+        file[length++] = *c;
+    while (*p != ' ' && *p != '\r' && length + 1 < sizeof file)
+        file[length++] = *p++;
+    file[length] = '\0';
+    int32_t handle = dos_call(dos_open_read, 0, 0, file);
+    if (handle < 0)
+        return;
+    int32_t got = dos_call(dos_read, static_cast<uint16_t>(handle), sizeof codes, codes);
+    code_count = got > 0 ? static_cast<unsigned>(got) / 2 : 0;
+    dos_call(dos_close, static_cast<uint16_t>(handle), 0, nullptr);
+}
+
 } // namespace
 
 int main()
@@ -703,12 +775,22 @@ int main()
         return unstay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
     if (mode != 'S')
         p = next_word(p, name, sizeof name);
+    unsigned count = 0;
+    if (mode == 'O') {
+        p = next_word(p, word, sizeof word);
+        for (const char *d = word; *d != '\0'; d++)
+            count = count * 10 + static_cast<unsigned>(*d - '0');
+    }
     if (mode == 'Z')
         return unfill(name);
     for (;;) {
         p = next_word(p, word, sizeof word);
         if (word[0] == '\0' || code_count == sizeof codes / sizeof codes[0])
             break;
+        if (word[0] == '@') {
+            read_codes(p, word);
+            break;
+        }
         codes[code_count++] = hexadecimal(word);
     }
     if (mode == 'S') {
@@ -743,7 +825,9 @@ int main()
     else if (mode == 'C')
         flush_mid_macro();
     else if (mode == 'W')
-        read_waiting();
+        read_waiting(word1 == 'D');
+    else if (mode == 'O')
+        read_some(count);
     flush();
     dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
     return 0;

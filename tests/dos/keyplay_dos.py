@@ -7,12 +7,20 @@ every read (functions 01h and 00h, then 11h and 10h), through DOS (INT
 21h function 08h), and once more with a call of function 02h before every
 peek, each call made with every register but AX set to a pattern and on a
 small stack of the caller's, to see that the handler keeps the registers
-and runs on a stack of its own. Then it unloads the player. Free memory
+and adds only a few bytes to the caller's stack. Then it unloads the
+player. Free memory
 and the INT 16h vector are taken before the first case and after every
 load and unload. The lifecycle cases load, reload and unload in a row,
 with the refusals in between, a child COMMAND.COM types a command from
 a macro, and a file is loaded under the longest name DOS gives one (its
 resident bytes are reported apart from those of the short names).
+
+First, the player beside a resident timer program that uses the stack
+each tick interrupts (TICKUSE.COM, 160 to 768 bytes of it), while
+programs wait for keys in the BIOS, in DOS and at a child shell's prompt,
+the largest legal file loaded low and high; then /U and reloads while a
+macro plays, from a program and from the macro's own command lines at a
+shell's prompt.
 
 The console cases read as DOS programs do (INT 21h 06h polling, 0Bh then
 07h, 01h, 07h, 0Ah, 0Ch in the middle of a macro, the BIOS buffer read
@@ -39,12 +47,13 @@ F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
 TARGET_RESIDENT = 1024
 KEYPLAY_LIMIT = 8192
-# The caller's stack a peek or a read may use: its own INT frame and the few
-# words the handler puts there before it moves to its own stack. Function
-# 02h goes on to the BIOS, which runs on the caller's stack with interrupts
-# enabled, so that the timer's interrupt may come there too: its stack is
-# not the player's.
-CALLER_STACK = 16
+# The caller's stack a peek or a read may use: its own INT frame and the two
+# words the handler puts there before it moves to its own stack, and, when
+# it goes on to the BIOS, what the BIOS uses there: as much as function
+# 02h, which the handler passes on at once, uses (its INT frame and the
+# BIOS's own). The probe masks the timer meanwhile, so that only the call
+# uses that stack.
+CALLER_STACK = 10
 REGISTERS = ["the high half of EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "DS", "ES", "FS",
              "GS", "SS", "SP"]
 
@@ -214,6 +223,120 @@ CONSOLE_CASES = [
                                                              0x1E61]),
 ]
 
+# Beside other resident programs. TICKUSE.COM uses, on every timer tick,
+# the given bytes of the stack it interrupts, as disk caches, mouse
+# drivers and clocks do; programs wait for keys meanwhile, in the BIOS
+# (KEYFEED /W), in DOS (/WD) and at a child shell's prompt, while macros
+# play. What such a program may use with no player loaded (the first
+# row shows it): 768 bytes beside reads in the BIOS and in DOS, 512 at a
+# child shell's prompt (DOSBox's shell breaks at 768, DOSBox-X's too).
+STACK_USES = [160, 256, 384, 512, 768]
+STACK_MOST = 768
+PROMPT_MOST = 512
+F2 = 0x3C00
+F11 = 0x8500
+ESC = 0x011B
+STACK_TEXT = b"zyx{|}~\r\n"
+# The prompt's macro: a command and exit, read by a child COMMAND.COM
+# (DOSBox-X's shell reads one command line of a macro: there the command
+# is a batch file that does both).
+STACK_CLIENTS = {"dosbox": "echo ran>C:\\OUT\\%s.TXT\nexit\n",
+                 "dosbox-x": "C:\\S\\%s\\RAN\n"}
+DIFFERENCES["beside a timer program using the stack it interrupts"] = {
+    "dosbox": "the child shell reads the macro's command and exit",
+    "dosbox-x": "the child shell reads one command line of the macro: a batch file that "
+                "writes the file and ends the child",
+}
+
+
+def stack_keys(dos, case):
+    return crlf("F1\n" + STACK_TEXT.decode().replace("\r\n", "\n") + "}\nF2\n"
+                + per_dos(dos, STACK_CLIENTS) % case + "}\n")
+
+
+def largest_file():
+    """The largest legal KEYS.TXT: 50 definitions whose texts, each with its
+    NUL, fill the 16,384 bytes of text; printable lines of up to 60
+    characters. Gives the text and the keys that play the macros, in the
+    order of the definitions."""
+    chars = bytes(c for c in range(0x20, 0x7F) if c != ord("}"))
+    keys = ([("", "F%d" % n, 0x3A00 + (n << 8)) for n in range(1, 11)]
+            + [("shift ", "F%d" % n, 0x5300 + (n << 8)) for n in range(1, 11)]
+            + [("ctrl ", "F%d" % n, 0x5D00 + (n << 8)) for n in range(1, 11)]
+            + [("alt ", "F%d" % n, 0x6700 + (n << 8)) for n in range(1, 11)]
+            + [("ctrl ", c, SCAN[ord(c)] << 8 | (ord(c) - 0x60)) for c in "abcdefghij"])
+    source, texts, n = b"", [], 0
+    for number, (modifier, name, _) in enumerate(keys):
+        size = 16384 // 50 + (1 if number < 16384 % 50 else 0)  # with its NUL
+        text = b""
+        while len(text) + 1 < size:
+            length = min(60, size - 1 - len(text) - 2)
+            line = bytes(chars[(n + k) % len(chars)] for k in range(length))
+            n += length
+            text += line + b"\r\n"
+        texts.append(text)
+        source += (modifier + name + "\n").encode() + text.replace(b"\r\n", b"\n") + b"}\n"
+    assert sum(len(t) + 1 for t in texts) == 16384
+    return crlf(source.decode()), [code for _, _, code in keys], texts
+
+
+LARGEST_FILE, LARGEST_KEYS, LARGEST_TEXTS = largest_file()
+LARGEST_PLAYED = [code for text in LARGEST_TEXTS for code in typed(text)]
+
+# Ending or replacing a copy while a macro plays: the rest of the macro is
+# dropped, its keystroke waiting in the buffer too; what was typed after
+# it stays, in order. (name, KEYS.TXT, codes stuffed, reads before the
+# KEYPLAY run, its arguments, keys stuffed after, what is read after.)
+ABCDEF = crlf("F1\nabcdef\n}\n")
+# The new file defines c, the keystroke that waited for the old copy, so
+# that the new copy would play a macro if that keystroke were left.
+NEW_FILE = crlf("F1\nnew\n}\nc\nC!\n}\n")
+TYPED_AFTER = [0x1071, 0x1177, 0x1265, 0x1372, 0x1474, 0x1579, 0x1675, 0x1769, 0x186F,
+               0x1970, 0x1E61, 0x1F73, 0x2064, 0x2166]
+MID_MACRO_CASES = [
+    ("/U in the middle of a macro: the rest of it dropped, the key typed after it kept",
+     ABCDEF, [F1, 0x1071], 2, "/U", [], [0x1071]),
+    ("a reload in the middle of a macro: the rest of it dropped, the key typed after it "
+     "kept, the new file's macros", ABCDEF, [F1, 0x1071], 2, "C:\\U\\NEW\\KEYS.MAC", [F1],
+     [0x1071] + typed(b"new\r\n")),
+    ("/U in the middle of a macro played from its text, the buffer full behind it: "
+     "every key typed after it kept, in order", ABCDEF, [F1] + TYPED_AFTER, 2, "/U", [],
+     TYPED_AFTER),
+]
+# A macro typed at a child shell that reloads the player and goes on with
+# another command line: the macro ends at the reload, so the line after it
+# never runs; the exit typed after the macro, twice, ends the child once
+# and is left once. The same from the macro's last command line, an
+# unload.
+RELOAD_AT_PROMPT = {
+    "dosbox": "C:\\KEYPLAY.COM C:\\U\\NEW\\KEYS.MAC>C:\\OUT\\URP.OUT\n"
+              "echo more>C:\\OUT\\MORE.TXT\nexit\n",
+    "dosbox-x": "C:\\U\\RELOAD\necho more>C:\\OUT\\MORE.TXT\n",
+}
+RELOAD_BATCH = crlf("C:\\KEYPLAY.COM C:\\U\\NEW\\KEYS.MAC>C:\\OUT\\URP.OUT\nexit\n")
+UNLOAD_AT_PROMPT = {
+    "dosbox": "echo one>C:\\OUT\\ONE.TXT\nC:\\KEYPLAY.COM /U>C:\\OUT\\ULP.OUT\n",
+    "dosbox-x": "C:\\U\\UNLOAD\n",
+}
+UNLOAD_BATCH = crlf("echo one>C:\\OUT\\ONE.TXT\nC:\\KEYPLAY.COM /U>C:\\OUT\\ULP.OUT\nexit\n")
+EXIT_TYPED = typed(b"exit\r\n")
+PROMPT_TYPED_AFTER = {"dosbox": EXIT_TYPED * 2, "dosbox-x": []}
+PROMPT_LEFT = {"dosbox": EXIT_TYPED, "dosbox-x": []}
+RELOAD_ROW = ("a macro that reloads the player at a shell's prompt and goes on: it ends at "
+              "the reload, nothing of it left, the keys typed after it read")
+UNLOAD_ROW = "a macro whose last command line unloads the player: unloaded, nothing left"
+DIFFERENCES[RELOAD_ROW] = {
+    "dosbox": "the child shell reads the reload, then the exit typed after the macro",
+    "dosbox-x": "its shell reads one command line of a macro and drops what was typed "
+                "ahead: the macro's line is a batch file that reloads and ends the child",
+}
+DIFFERENCES[UNLOAD_ROW] = {
+    "dosbox": "the child shell reads the macro's two command lines, then the exit typed "
+              "after it",
+    "dosbox-x": "the macro's one command line is a batch file that does both and ends the "
+                "child",
+}
+
 HELP = ("\n"
         "Loads the keyboard macros of FILE (KEYS.MAC when none is given) and\n"
         "stays resident: each key the file defines then types its text. Loading\n"
@@ -335,7 +458,7 @@ def commands(host_dir, dos="dosbox"):
 
 
 def case_commands(host_dir, dos):
-    lines = ["c:", feed("M", "BASE.MEM")]
+    lines = ["c:", feed("M", "BASE.MEM")] + beside_commands(host_dir, dos)
     for number, (name, keys_txt, stuffed, _) in enumerate(PLAY_CASES, 1):
         case = "P%02d" % number
         write(os.path.join(host_dir, "P", case, "KEYS.TXT"), keys_txt)
@@ -433,6 +556,73 @@ def case_commands(host_dir, dos):
     return lines
 
 
+
+def beside_commands(host_dir, dos):
+    """The player beside a timer program that uses the stack it
+    interrupts, and ended or replaced while a macro plays."""
+    exit_keys = " ".join("%04X" % c for c in EXIT_TYPED)
+    lines = ["C:\\TICKUSE.COM %d %s" % (PROMPT_MOST, exit_keys), "COMMAND", "C:\\TICKUSE.COM /U",
+             "C:\\TICKUSE.COM %d" % STACK_MOST, feed("W", "S00.W", [F1, 0x1E61]),
+             feed("WD", "S00.V", [F1, 0x1E61]), "C:\\TICKUSE.COM /U", feed("B", "S00.B")]
+    for number, size in enumerate(STACK_USES, 1):
+        case = "S%02d" % number
+        write(os.path.join(host_dir, "S", case, "KEYS.TXT"), stack_keys(dos, case))
+        write(os.path.join(host_dir, "S", case, "RAN.BAT"),
+              crlf("echo ran>C:\\OUT\\%s.TXT\nexit\n" % case))
+        lines += ["cd \\S\\%s" % case, "C:\\RUNCASE.COM C:\\OUT\\%sC C:\\KEYCOMP.COM" % case]
+        lines += load(case + "L")
+        if size <= PROMPT_MOST:
+            lines += ["C:\\TICKUSE.COM %d %04X" % (size, F2), "COMMAND"]
+        else:
+            lines += ["C:\\TICKUSE.COM %d" % size]
+        lines += [feed("W", case + ".W", [F1, 0x1E61]), feed("WD", case + ".V", [F1, 0x1E61]),
+                  "C:\\TICKUSE.COM /U", run(case + "U", "/U"), feed("M", case + "U.MEM")]
+    write(os.path.join(host_dir, "S", "BIG", "KEYS.TXT"), LARGEST_FILE)
+    # More codes than a command line holds; Esc (no text types it) ends the
+    # reads of INT 16h 00h, which gives no F11.
+    write(os.path.join(host_dir, "S", "BIG", "W.KEY"), struct.pack("<51H", *LARGEST_KEYS, ESC))
+    write(os.path.join(host_dir, "S", "BIG", "V.KEY"), struct.pack("<50H", *LARGEST_KEYS))
+    lines += ["cd \\S\\BIG", "C:\\RUNCASE.COM C:\\OUT\\BIGC C:\\KEYCOMP.COM"]
+    for where in ("LOW", "HIGH"):
+        prefix = "B" + where[0]
+        if where == "LOW":
+            lines += load(prefix + "L", "C:\\S\\BIG\\KEYS.MAC")
+        else:
+            lines += load_high("LH", prefix + "L", "C:\\S\\BIG\\KEYS.MAC", dos)
+            lines.append(feed("N", prefix + "L.UMB"))
+        lines += ["C:\\TICKUSE.COM %d" % STACK_MOST,
+                  "C:\\KEYFEED.COM /W C:\\OUT\\%s.W @C:\\S\\BIG\\W.KEY" % prefix,
+                  "C:\\KEYFEED.COM /WD C:\\OUT\\%s.V @C:\\S\\BIG\\V.KEY" % prefix,
+                  "C:\\TICKUSE.COM /U", run(prefix + "U", "/U"), feed("M", prefix + "U.MEM")]
+
+    write(os.path.join(host_dir, "U", "NEW", "KEYS.TXT"), NEW_FILE)
+    write(os.path.join(host_dir, "U", "MID", "KEYS.TXT"), ABCDEF)
+    write(os.path.join(host_dir, "U", "RP", "KEYS.TXT"),
+          crlf("F1\n" + per_dos(dos, RELOAD_AT_PROMPT) + "}\n"))
+    write(os.path.join(host_dir, "U", "LP", "KEYS.TXT"),
+          crlf("F1\n" + per_dos(dos, UNLOAD_AT_PROMPT) + "}\n"))
+    write(os.path.join(host_dir, "U", "RELOAD.BAT"), RELOAD_BATCH)
+    write(os.path.join(host_dir, "U", "UNLOAD.BAT"), UNLOAD_BATCH)
+    for name in ("NEW", "MID", "RP", "LP"):
+        lines += ["cd \\U\\%s" % name, "C:\\RUNCASE.COM C:\\OUT\\U%sC C:\\KEYCOMP.COM" % name]
+    lines.append("cd \\U")
+    for number, (_, _, stuffed, reads, arguments, after, _) in enumerate(MID_MACRO_CASES, 1):
+        case = "M%02d" % number
+        lines += load(case + "L", "C:\\U\\MID\\KEYS.MAC")
+        lines += ["C:\\KEYFEED.COM /O C:\\OUT\\%s.O %d %s"
+                  % (case, reads, " ".join("%04X" % c for c in stuffed)),
+                  run(case + "K", arguments), feed("B", case + ".B", after),
+                  run(case + "U", "/U"), feed("M", case + "U.MEM")]
+    typed_after = " ".join("%04X" % c for c in per_dos(dos, PROMPT_TYPED_AFTER))
+    lines += load("RPL", "C:\\U\\RP\\KEYS.MAC")
+    lines += ["C:\\KEYFEED.COM /S %04X %s" % (F1, typed_after), "COMMAND",
+              feed("B", "RP.B"), run("RPS", "/S"), run("RPU", "/U"), feed("M", "RPU.MEM")]
+    lines += load("LPL", "C:\\U\\LP\\KEYS.MAC")
+    lines += ["C:\\KEYFEED.COM /S %04X %s" % (F1, typed_after), "COMMAND",
+              feed("B", "LP.B"), run("LPS", "/S"), feed("M", "LPU.MEM")]
+    return lines
+
+
 def read(out_dir, name):
     path = os.path.join(out_dir, name)
     if not os.path.exists(path):
@@ -506,7 +696,7 @@ def expect_probed(data, stuffed, expected):
     read, then a 02h and a peek that finds nothing; each call the registers
     that did not come back and the caller's stack it used, a read its
     keystroke after them. The registers of every call are checked, the
-    stack of the peeks and reads."""
+    stack of the peeks and reads against that of the 02h before them."""
     if data is None:
         return ["no record"]
     got = words(data)
@@ -521,13 +711,16 @@ def expect_probed(data, stuffed, expected):
     if codes != expected:
         problems.append("read %s, expected %s" % (" ".join("%04X" % c for c in codes[:20]),
                                                   " ".join("%04X" % c for c in expected[:20])))
+    bios = 0
     for n, (call, (changed, used)) in enumerate(calls):
         if changed:
             problems.append("%s %d: %s not kept" % (call, n // 3 + 1, ", ".join(
                 name for bit, name in enumerate(REGISTERS) if changed >> bit & 1)))
-        if call != "02h" and used > CALLER_STACK:
-            problems.append("%s %d: %d bytes of the caller's stack, more than %d"
-                            % (call, n // 3 + 1, used, CALLER_STACK))
+        if call == "02h":
+            bios = used
+        elif used > CALLER_STACK + bios:
+            problems.append("%s %d: %d bytes of the caller's stack, more than %d and the "
+                            "BIOS's %d" % (call, n // 3 + 1, used, CALLER_STACK, bios))
     return problems[:6]
 
 
@@ -728,12 +921,156 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_bios(read(out_dir, "CONL.B"), [F1], typed(b"small\r\n"))
                  + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
     check_console(host_dir, out_dir, report, loads, hooked)
+    check_beside(host_dir, out_dir, report, loads, dos)
     check_upper(out_dir, report, hooked, dos)
     if loads.sizes:
         print("resident: %d to %d bytes besides KEYS.MAC with the tests' short names, %s with "
               "the longest name (target %d)"
               % (min(loads.sizes), max(loads.sizes),
                  "none measured" if loads.deep is None else loads.deep, TARGET_RESIDENT))
+
+
+
+def expect_waited(data, expected):
+    """KEYFEED /W: a first word 0, then the keystrokes read."""
+    want = struct.pack("<%dH" % (len(expected) + 1), 0, *expected)
+    if data == want:
+        return []
+    got = words(data or b"")
+    at = next((i for i, (a, b) in enumerate(zip(got[1:], expected)) if a != b),
+              min(len(got) - 1, len(expected)))
+    return ["read %d keystrokes, expected %d; from keystroke %d: %s, expected %s"
+            % (len(got) - 1, len(expected), at,
+               " ".join("%04X" % w for w in got[1 + at:9 + at]),
+               " ".join("%04X" % w for w in expected[at:at + 8]))]
+
+
+def expect_waited_dos(data, expected):
+    """KEYFEED /WD: a first word 0, then the bytes DOS read."""
+    want = b"\0\0" + dos_bytes(expected)
+    if data == want:
+        return []
+    got = data or b""
+    at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    return ["DOS read %d bytes, expected %d; from byte %d: %s, expected %s"
+            % (len(got), len(want), at, got[at:at + 12].hex(" "), want[at:at + 12].hex(" "))]
+
+
+def loaded_line(name, mac, replaced=None):
+    """The first lines of a load: the copy it replaced, the file loaded."""
+    return ("keyplay: replaced the copy loaded from %s\n" % replaced if replaced else "") + \
+        "keyplay: loaded %s: %s\n" % (name, macro_count(mac))
+
+
+def says_loaded(out_dir, prefix, name, mac, replaced=None):
+    """A run that loaded `mac` from `name`, replacing the copy loaded from
+    `replaced` (its resident bytes not known here): status 0 and the load's
+    first lines."""
+    got = [read(out_dir, prefix + "." + kind) for kind in ("ST", "OUT")]
+    if got[0] is None or int(got[0] or b"-1") != 0 or \
+            not (got[1] or b"").startswith(console(loaded_line(name, mac, replaced))):
+        return ["%s: status %s, stdout %r, expected a load of %s" % (prefix, got[0], got[1], name)]
+    return []
+
+
+def check_beside(host_dir, out_dir, report, loads, dos):
+    played = typed(STACK_TEXT)
+    report.check("no player: a timer program using %d bytes of the stack it interrupts a tick "
+                 "beside reads waiting in INT 16h 00h and INT 21h 08h, %d at a child shell's "
+                 "prompt: the keys as typed, every later program runs" % (STACK_MOST, PROMPT_MOST),
+                 expect_waited(read(out_dir, "S00.W"), [F1, 0x1E61])
+                 + expect_waited_dos(read(out_dir, "S00.V"), [F1, 0x1E61])
+                 + expect_bios(read(out_dir, "S00.B"), [], []))
+    for number, size in enumerate(STACK_USES, 1):
+        case = "S%02d" % number
+        mac = read(os.path.join(host_dir, "S", case), "KEYS.MAC")
+        ran = read(out_dir, case + ".TXT")
+        at_prompt = size <= PROMPT_MOST
+        problems = (expect_run(out_dir, case + "C", 0, "Processing complete!")
+                    + loads.expect(case + "L", "C:\\S\\%s\\KEYS.MAC" % case, mac)
+                    + ([] if ran == b"ran\r\n" or not at_prompt
+                       else ["at the prompt: %s.TXT %r" % (case, ran)])
+                    + ["INT 16h 00h: " + p for p in
+                       expect_waited(read(out_dir, case + ".W"), played + [0x1E61])]
+                    + ["INT 21h 08h: " + p for p in
+                       expect_waited_dos(read(out_dir, case + ".V"), played + [0x1E61])]
+                    + expect_run(out_dir, case + "U", 0, "keyplay: unloaded\n")
+                    + loads.expect_back(case + "U.MEM"))
+        report.check(row("beside a timer program using the stack it interrupts", dos)
+                     + ": %d bytes a tick, reads waiting %sin INT 16h 00h and in INT 21h 08h "
+                     "get the macro whole" % (size, "at the prompt, " if at_prompt else ""),
+                     problems)
+    big = read(os.path.join(host_dir, "S", "BIG"), "KEYS.MAC")
+    compiled = expect_run(out_dir, "BIGC", 0, "Processing complete!")
+    for where in ("LOW", "HIGH"):
+        prefix = "B" + where[0]
+        if where == "LOW":
+            problems = loads.expect(prefix + "L", "C:\\S\\BIG\\KEYS.MAC", big)
+        else:
+            umb = upper(out_dir, prefix + "L.UMB")
+            problems = ([] if umb is not None and umb[3] >= 0xA000
+                        else ["%s.UMB: %s, not a copy in upper memory" % (prefix, umb)])
+        problems += (compiled
+                     + ["INT 16h 00h: " + p for p in
+                        expect_waited(read(out_dir, prefix + ".W"), LARGEST_PLAYED + [ESC])]
+                     + ["INT 21h 08h: " + p for p in
+                        expect_waited_dos(read(out_dir, prefix + ".V"), LARGEST_PLAYED)]
+                     + expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
+                     + loads.expect_back(prefix + "U.MEM"))
+        report.check("the largest legal file, the player loaded %s, beside a timer program "
+                     "using %d bytes of the stack it interrupts: every macro whole through "
+                     "INT 16h 00h and INT 21h 08h, reads waiting" % (where.lower(), STACK_MOST),
+                     problems)
+
+    new = read(os.path.join(host_dir, "U", "NEW"), "KEYS.MAC")
+    mid = read(os.path.join(host_dir, "U", "MID"), "KEYS.MAC")
+    compiled = []
+    for name in ("NEW", "MID", "RP", "LP"):
+        compiled += expect_run(out_dir, "U%sC" % name, 0, "Processing complete!")
+    for number, (name, _, stuffed, reads, arguments, after, left) in \
+            enumerate(MID_MACRO_CASES, 1):
+        case = "M%02d" % number
+        first = words(read(out_dir, case + ".O") or b"")
+        want = [len(stuffed)] + typed(b"abcdef\r\n")[:reads]
+        problems = compiled + loads.expect(case + "L", "C:\\U\\MID\\KEYS.MAC", mid)
+        if first != want:
+            problems.append("before: read %s, expected %s" % (
+                " ".join("%04X" % w for w in first), " ".join("%04X" % w for w in want)))
+        if arguments == "/U":
+            problems += expect_run(out_dir, case + "K", 0, "keyplay: unloaded\n")
+            problems += expect_bios(read(out_dir, case + ".B"), after, left)
+            problems += expect_run(out_dir, case + "U", 1, "", "keyplay: not loaded\n")
+        else:
+            problems += says_loaded(out_dir, case + "K", arguments, new, "C:\\U\\MID\\KEYS.MAC")
+            problems += expect_bios(read(out_dir, case + ".B"), after, left)
+            problems += expect_run(out_dir, case + "U", 0, "keyplay: unloaded\n")
+        problems += loads.expect_back(case + "U.MEM")
+        report.check(name, problems)
+
+    more = read(out_dir, "MORE.TXT")
+    reloaded = read(out_dir, "URP.OUT") or b""
+    report.check(row(RELOAD_ROW, dos),
+                 compiled
+                 + loads.expect("RPL", "C:\\U\\RP\\KEYS.MAC",
+                                read(os.path.join(host_dir, "U", "RP"), "KEYS.MAC"))
+                 + ([] if reloaded.startswith(console(loaded_line("C:\\U\\NEW\\KEYS.MAC", new,
+                                                             "C:\\U\\RP\\KEYS.MAC")))
+                    else ["the reload said %r" % reloaded])
+                 + ([] if more is None else ["the line after the reload ran: MORE.TXT %r" % more])
+                 + expect_bios(read(out_dir, "RP.B"), [], per_dos(dos, PROMPT_LEFT))
+                 + says_loaded(out_dir, "RPS", "C:\\U\\NEW\\KEYS.MAC", new)
+                 + expect_run(out_dir, "RPU", 0, "keyplay: unloaded\n")
+                 + loads.expect_back("RPU.MEM"))
+    one = read(out_dir, "ONE.TXT")
+    report.check(row(UNLOAD_ROW, dos),
+                 loads.expect("LPL", "C:\\U\\LP\\KEYS.MAC",
+                              read(os.path.join(host_dir, "U", "LP"), "KEYS.MAC"))
+                 + ([] if one == b"one\r\n" else ["ONE.TXT %r" % one])
+                 + ([] if read(out_dir, "ULP.OUT") == b"keyplay: unloaded\r\n"
+                    else ["the unload said %r" % read(out_dir, "ULP.OUT")])
+                 + expect_bios(read(out_dir, "LP.B"), [], per_dos(dos, PROMPT_LEFT))
+                 + expect_run(out_dir, "LPS", 1, "keyplay: not loaded\n")
+                 + loads.expect_back("LPU.MEM"))
 
 
 def check_console(host_dir, out_dir, report, loads, hooked):

@@ -1,0 +1,158 @@
+// TICKUSE.COM: a resident program that, on every timer tick, uses the
+// stack it interrupts as disk caches, mouse drivers and clocks do, for the
+// player's tests. Test use only.
+//
+//   TICKUSE BYTES [CODE...]  hooks the timer's interrupt (INT 08h) and stays
+//                            resident: on every tick, before the handler
+//                            before it, BYTES bytes (decimal) below the
+//                            interrupted stack pointer are written, the
+//                            interrupt's own frame and registers among
+//                            them; the codes (hexadecimal) go into the
+//                            BIOS keyboard buffer with INT 16h function
+//                            05h, the first ten ticks after the load, each
+//                            next one two ticks after the one before
+//   TICKUSE /U               unhooks that handler and frees its memory
+//
+// Exit status: 0; 3 when /U finds the vector leading elsewhere.
+#include "dos/dos.h"
+
+asm(R"(
+    .text
+    .code16
+    .globl tickuse_tick, tickuse_old, tickuse_bytes, tickuse_codes, tickuse_code_count
+tickuse_old:
+    .long   0
+/* What a tick writes below the stack it interrupts, besides its frame and
+   the four registers: BYTES less those 14. */
+tickuse_bytes:
+    .word   0
+tickuse_ticks:
+    .word   0
+tickuse_next:
+    .word   0
+tickuse_code_count:
+    .word   0
+tickuse_codes:
+    .space  64
+/* INT 08h. Takes nothing, clobbers nothing; runs with interrupts off. */
+tickuse_tick:
+    pushw   %ax
+    pushw   %cx
+    pushw   %di
+    pushw   %es
+    movw    %ss, %ax
+    movw    %ax, %es
+    movw    %sp, %di
+    movw    %cs:tickuse_bytes, %cx
+    subw    %cx, %di
+    movb    $0xa5, %al
+    cld
+    rep stosb
+    /* A code due: into the buffer. */
+    incw    %cs:tickuse_ticks
+    movw    %cs:tickuse_next, %di
+    cmpw    %cs:tickuse_code_count, %di
+    jae     1f
+    movw    %di, %ax
+    shlw    %ax
+    addw    $10, %ax
+    cmpw    %cs:tickuse_ticks, %ax
+    ja      1f
+    shlw    %di
+    movw    %cs:tickuse_codes(%di), %cx
+    movw    $0x0500, %ax
+    int     $0x16
+    incw    %cs:tickuse_next
+1:  popw    %es
+    popw    %di
+    popw    %cx
+    popw    %ax
+    ljmp    *%cs:tickuse_old
+    .code16gcc
+)");
+
+extern "C" {
+extern unsigned char tickuse_tick[], tickuse_old[];
+extern uint16_t tickuse_bytes, tickuse_code_count, tickuse_codes[32];
+}
+
+DOS_TOO_LITTLE_MEMORY_MESSAGE("TICKUSE: not enough memory");
+
+namespace {
+
+constexpr uint8_t timer_vector = 0x08;
+constexpr uint16_t environment_field = 0x2C;
+// The interrupt's frame (flags, CS, IP) and the four registers the handler
+// pushes before it writes the rest.
+constexpr uint16_t frame_bytes = 6 + 8;
+
+uint16_t offset_of(const void *place)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place));
+}
+
+const char *next_word(const char *p, char *word, unsigned size)
+{
+    while (*p == ' ')
+        p++;
+    unsigned length = 0;
+    while (*p != ' ' && *p != '\r' && length + 1 < size)
+        word[length++] = *p++;
+    word[length] = '\0';
+    return p;
+}
+
+uint16_t number(const char *word, unsigned base)
+{
+    uint16_t value = 0;
+    for (; *word != '\0'; word++) {
+        char c = *word;
+        unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = static_cast<uint16_t>(value * base + digit);
+    }
+    return value;
+}
+
+int unhook()
+{
+    uint16_t segment, offset;
+    dos_get_vector(timer_vector, &segment, &offset);
+    if (offset != offset_of(tickuse_tick))
+        return 3;
+    uint16_t at = offset_of(tickuse_old);
+    dos_set_vector(timer_vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
+                   dos_read_far(segment, at));
+    dos_free_block(dos_read_far(segment, environment_field));
+    dos_free_block(segment);
+    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    char word[16];
+    const char *p = next_word(reinterpret_cast<const char *>(0x81), word, sizeof word);
+    if (word[0] == '/')
+        return unhook();
+    uint16_t bytes = number(word, 10);
+    tickuse_bytes = bytes > frame_bytes ? static_cast<uint16_t>(bytes - frame_bytes) : 0;
+    for (;;) {
+        p = next_word(p, word, sizeof word);
+        if (word[0] == '\0' || tickuse_code_count == 32)
+            break;
+        tickuse_codes[tickuse_code_count++] = number(word, 16);
+    }
+    uint16_t segment, offset;
+    dos_get_vector(timer_vector, &segment, &offset);
+    tickuse_old[0] = static_cast<unsigned char>(offset);
+    tickuse_old[1] = static_cast<unsigned char>(offset >> 8);
+    tickuse_old[2] = static_cast<unsigned char>(segment);
+    tickuse_old[3] = static_cast<unsigned char>(segment >> 8);
+    asm volatile("cli" ::: "memory");
+    dos_set_vector(timer_vector, dos_program_segment(), offset_of(tickuse_tick));
+    asm volatile("sti" ::: "memory");
+    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
+    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
+    __builtin_unreachable();
+}
