@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include "core/keys_text_format.h"
-#include "keydump/macro_dump.h"
 #include "keyboard_codes.h"
+#include "keydump/macro_dump.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
 

@@ -139,7 +139,8 @@ TEST(KeyNameTable, HoldsTheCodesTheKeyboardGives)
         const std::string stored = key.name;
         for (int column = 0; column < 4; column++) {
             const char *with = modifier_name(columns[column]);
-            EXPECT_EQ(hex_code(codes[column]), hex_code(key.codes[column])) << key.name << " " << with;
+            EXPECT_EQ(hex_code(codes[column]), hex_code(key.codes[column]))
+                << key.name << " " << with;
             const std::string &word = column % 2 == 0 ? stored : upper;
             EXPECT_EQ(hex_code(find_key_code(word.data(), static_cast<unsigned>(word.size()),
                                              columns[column])),
