@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "core/key_name_table.h"
 #include "core/keys_text_format.h"
+#include "keyboard_codes.h"
 #include "keydump/macro_dump.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
@@ -29,10 +29,10 @@ unsigned read16(const std::string &bytes, size_t at)
 
 bool is_key_code(unsigned code)
 {
-    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++)
-        if (code == row->plain_code || code == row->shift_code || code == row->ctrl_code ||
-            code == row->alt_code)
-            return true;
+    for (const keyboard_key &key : keyboard_keys)
+        for (unsigned key_code : key.codes)
+            if (code != 0 && code == key_code)
+                return true;
     return false;
 }
 

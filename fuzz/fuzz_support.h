@@ -18,11 +18,13 @@
 // The 16-bit little-endian value at `at`.
 unsigned read16(const std::string &bytes, size_t at);
 
-// True when some column of the key name table holds `code`.
+// True when some key gives `code` alone or with a modifier, as the
+// keyboard's codes have it (tests/cases/keyboard_codes.py), not the
+// compiler's table.
 bool is_key_code(unsigned code);
 
 // The first rule of the layout that `mac` breaks, or null: N entries of
-// key codes that the key name table knows, the 16-bit 0 at 4*N, N <= 50, a
+// key codes that some key gives, the 16-bit 0 at 4*N, N <= 50, a
 // text area of at most 16384 bytes that is empty only when N is 0, text
 // offsets that begin at 0, strictly increase and lie inside the text area,
 // and every text ending in CR LF and its NUL (or its NUL alone).

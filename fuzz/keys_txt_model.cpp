@@ -4,14 +4,19 @@
 
 #include <vector>
 
-#include "core/key_name_table.h"
 #include "core/keys_text_format.h"
 #include "core/macro_format.h"
+#include "keyboard_codes.h"
 
 namespace {
 
 const char line_feed = '\n';
 const char carriage_return = '\r';
+
+// The compiler's own characters of the format, which this account shares,
+// held to the format's bytes.
+static_assert(ctrl_z == 0x1A, "Ctrl-Z, byte 26, ends the file");
+static_assert(closing_brace == 0x7D, "a line that begins with a closing brace closes a definition");
 
 // The lines of the file as its reader delivers them, line feeds removed:
 // cut at the first Ctrl-Z, then after the last line feed, then at every
@@ -67,7 +72,8 @@ bool same_ignoring_case(const std::string &a, const std::string &b)
     return true;
 }
 
-// The column of the key name table that a header line selects.
+// The column of the keyboard's codes that a header line selects, in their
+// order.
 enum column { column_plain, column_shift, column_ctrl, column_alt };
 
 struct modifier_word {
@@ -82,24 +88,13 @@ const modifier_word modifier_words[] = {
     {"ctrl", column_ctrl},
 };
 
-// The code of the key named `name` in `col`; 0 when no key has that name
-// or the key has no code there.
+// The code of the key named `name` in `col`, as the keyboard gives it; 0
+// when no key has that name or the key has no code there.
 unsigned code_of(const std::string &name, column col)
 {
-    for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        if (!same_ignoring_case(name, row->name))
-            continue;
-        switch (col) {
-        case column_plain:
-            return row->plain_code;
-        case column_shift:
-            return row->shift_code;
-        case column_ctrl:
-            return row->ctrl_code;
-        case column_alt:
-            return row->alt_code;
-        }
-    }
+    for (const keyboard_key &key : keyboard_keys)
+        if (same_ignoring_case(name, key.name))
+            return key.codes[col];
     return 0;
 }
 

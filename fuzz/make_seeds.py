@@ -1,16 +1,20 @@
 """Writes the seed corpus of a fuzzer into a directory, one file per seed.
 
-keys-txt: the KEYS.TXT of every end-to-end case, and files near the
-limits: 50 definitions that fill the text area, with a CR LF across the
-reader's 16 KiB refill, and the same padded with blank lines to nearly
-48 KiB.
+keys-txt: the KEYS.TXT of every end-to-end case, files near the limits
+(50 definitions that fill the text area, with a CR LF across the reader's
+16 KiB refill, and the same padded with blank lines to nearly 48 KiB), and
+every key under every modifier: those with a code 50 to a file, each
+without one in a file of its own.
 
 keys-mac: the KEYS.MAC of every successful end-to-end case (the worked
 example among them), the largest file the format holds, one file for each
-refusal of keydump's checks, files that use every key code of the key
-name table, and keystrokes defined many times over for the map.
+refusal of keydump's checks, files that use every key code, and keystrokes
+defined many times over for the map.
 
-usage: make_seeds.py keys-txt|keys-mac DIRECTORY KEY_NAME_TABLE_SOURCE
+The keys and their codes are the keyboard's own
+(tests/cases/keyboard_codes.py), never the compiler's table.
+
+usage: make_seeds.py keys-txt|keys-mac DIRECTORY
 """
 
 import os
@@ -21,26 +25,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import end_to_end_cases as table  # noqa: E402
 from end_to_end_cases import MARKER, entry  # noqa: E402
+from keyboard_codes import KEYS, MODIFIER_WORDS  # noqa: E402
 
-# The code columns of the key name table and the modifier word of each.
-COLUMNS = ["", "shift ", "ctrl ", "alt "]
 MAX_DEFINITIONS = 50
 TEXT_AREA = 16384
 MAX_LINE = 253
 REFILL = 16384  # bytes the reader takes from KEYS.TXT at a time
 LARGEST_KEYS_TXT = 48 * 1024
-
-
-def read_key_table(source):
-    """The rows of the key name table: (name, codes in column order), read as
-    text from src/core/key_name_table.cpp, as tests/dos/keyplay_dos.py
-    (scan_codes) reads them too: a change to their form must change both."""
-    row = re.compile(r'\{"((?:[^"\\]|\\.)*)",' + r"\s*0x([0-9A-Fa-f]{4}),?" * 4 + r"\s*\}")
-    with open(source, encoding="utf-8") as f:
-        rows = [(re.sub(r"\\(.)", r"\1", m.group(1)), [int(m.group(i), 16) for i in range(2, 6)])
-                for m in row.finditer(f.read())]
-    assert len(rows) == 64, "the key name table has 64 keys"
-    return rows
 
 
 def keystrokes(rows):
@@ -49,7 +40,7 @@ def keystrokes(rows):
     for name, codes in rows:
         for column, code in enumerate(codes):
             if code != 0 and code not in seen:
-                seen[code] = COLUMNS[column] + name
+                seen[code] = MODIFIER_WORDS[column] + name
     return list(seen.items())
 
 
@@ -145,6 +136,18 @@ def keys_txt_seeds(rows):
     padded = lay_out(full, gap, range(REFILL, LARGEST_KEYS_TXT, REFILL))
     assert len(padded) <= LARGEST_KEYS_TXT
     seeds["near the limits: the same padded with blank lines"] = padded
+    # Every key under every modifier, each definition's text its words.
+    having = [MODIFIER_WORDS[column] + name for name, codes in rows
+              for column, code in enumerate(codes) if code != 0]
+    for first in range(0, len(having), MAX_DEFINITIONS):
+        seeds["every key with a code from %d" % (first + 1)] = b"".join(
+            definition_text(words, [words.encode("latin-1")])
+            for words in having[first:first + MAX_DEFINITIONS])
+    for number, (name, codes) in enumerate(rows, 1):
+        for column, code in enumerate(codes):
+            if code == 0:
+                seeds["no code: key %d %s" % (number, MODIFIER_WORDS[column])] = definition_text(
+                    MODIFIER_WORDS[column] + name, [])
     return seeds
 
 
@@ -197,9 +200,8 @@ def keys_mac_seeds(rows):
 
 
 def main():
-    kind, directory, source = sys.argv[1:4]
-    rows = read_key_table(source)
-    seeds = {"keys-txt": keys_txt_seeds, "keys-mac": keys_mac_seeds}[kind](rows)
+    kind, directory = sys.argv[1:3]
+    seeds = {"keys-txt": keys_txt_seeds, "keys-mac": keys_mac_seeds}[kind](KEYS)
     os.makedirs(directory, exist_ok=True)
     for old in os.listdir(directory):
         os.remove(os.path.join(directory, old))

@@ -56,6 +56,10 @@ FAULTS = [
       ("        return line_nul_byte;\n",
        "        return line_nul_byte;\n    if (length > max_line_length)\n"
        "        return line_too_long;\n")]),
+    ("wrong-key-code",
+     "shift , given the plain code of its key",
+     "src/core/key_name_table.cpp",
+     [('{",",         0x332C, 0x333C,', '{",",         0x332C, 0x332C,')]),
     ("trailing-blanks",
      "blanks and tabs at the end of a text line dropped",
      "src/keycomp/definition_compiler.cpp",

@@ -25,8 +25,10 @@ echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
 printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$build' {}"
+# The keyboard's codes are a header that the build writes.
+keyboard_codes=$build/tests/support/keyboard_codes
 for source in fuzz/*.cpp; do
-    tidy "$source" -- -std=c++20 -Isrc -Itests
+    tidy "$source" -- -std=c++20 -Isrc -Itests "-I$keyboard_codes"
 done
 windows_build=
 for candidate in "$build/windows" build/windows; do
@@ -52,6 +54,7 @@ fi
 echo "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++20 --error-exitcode=1 \
     --inline-suppr --quiet --library=googletest --library=posix \
-    --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -i src/dos -i tests/dos \
+    --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -I "$keyboard_codes" \
+    -i src/dos -i tests/dos \
     src tests fuzz
 echo "static checks clean"

@@ -13,9 +13,10 @@ struct key_name_entry {
 };
 
 // 64 keys in ascending order of scan code, then a closing row without a name.
-// tests/dos/keyplay_dos.py and fuzz/make_seeds.py read the rows of
-// key_name_table.cpp as text, {"name", 0xNNNN, 0xNNNN, 0xNNNN, 0xNNNN}:
-// rows of another form must change them too.
+// tests/dos/keyplay_dos.py reads the rows of key_name_table.cpp as text,
+// {"name", 0xNNNN, 0xNNNN, 0xNNNN, 0xNNNN}: rows of another form must
+// change it too. The table's test holds every row against the keys as the
+// keyboard gives them, tests/cases/keyboard_codes.py.
 constexpr int key_name_count = 64;
 extern const key_name_entry key_name_table[key_name_count + 1];
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_codes.h"
+
 namespace {
 
 const char *modifier_name(modifier mod)
@@ -106,21 +108,45 @@ INSTANTIATE_TEST_SUITE_P(
         return readable_word(info.param.word) + "_" + modifier_name(info.param.mod);
     });
 
-// The whole table: each row's name finds that row's own codes in every
-// column, whatever the case of the word.
-TEST(KeyNameTable, EveryRowIsFoundByItsNameInAnyCase)
+// A code as the table writes it, for the messages.
+std::string hex_code(unsigned code)
 {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += hex[(code >> shift) & 15];
+    return text;
+}
+
+// The whole table against the keys as the keyboard gives them, written
+// apart from it (tests/cases/keyboard_codes.py): the same keys in the same
+// order, every code of every column the same, and each key's name finding
+// that key's codes whatever the case of the word.
+TEST(KeyNameTable, HoldsTheCodesTheKeyboardGives)
+{
+    static_assert(keyboard_key_count == key_name_count);
+    // The columns in the order of both tables.
+    const modifier columns[] = {modifier_none, modifier_shift, modifier_ctrl, modifier_alt};
     for (int row = 0; row < key_name_count; row++) {
+        const keyboard_key &key = keyboard_keys[row];
         const key_name_entry &e = key_name_table[row];
-        std::string upper = e.name;
+        ASSERT_STREQ(e.name, key.name) << "row " << row;
+        const keystroke_code codes[] = {e.plain_code, e.shift_code, e.ctrl_code, e.alt_code};
+        std::string upper = key.name;
         for (char &c : upper)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 32);
-        unsigned n = static_cast<unsigned>(upper.size());
-        EXPECT_EQ(find_key_code(e.name, n, modifier_none), e.plain_code) << e.name;
-        EXPECT_EQ(find_key_code(upper.data(), n, modifier_shift), e.shift_code) << e.name;
-        EXPECT_EQ(find_key_code(upper.data(), n, modifier_ctrl), e.ctrl_code) << e.name;
-        EXPECT_EQ(find_key_code(e.name, n, modifier_alt), e.alt_code) << e.name;
+        const std::string stored = key.name;
+        for (int column = 0; column < 4; column++) {
+            const char *with = modifier_name(columns[column]);
+            EXPECT_EQ(hex_code(codes[column]), hex_code(key.codes[column]))
+                << key.name << " " << with;
+            const std::string &word = column % 2 == 0 ? stored : upper;
+            EXPECT_EQ(hex_code(find_key_code(word.data(), static_cast<unsigned>(word.size()),
+                                             columns[column])),
+                      hex_code(key.codes[column]))
+                << word << " " << with;
+        }
     }
     EXPECT_EQ(key_name_table[key_name_count].name, nullptr);
 }

@@ -141,6 +141,9 @@ CASES = [
     # Capacities.
     ok("50 definitions", definitions(50), definitions_mac(50)),
     ok("16384 bytes of text", FULL_TXT, entry(0x1E61, 0) + MARKER + FULL_TEXT),
+    ok("16384 bytes of text ending in an empty line",
+       FULL_TXT.replace(b"y" * 61, b"y" * 59).replace(b"}\r\n", b"\r\n}\r\n"),
+       entry(0x1E61, 0) + MARKER + FULL_TEXT.replace(b"y" * 61 + b"\r\n", b"y" * 59 + b"\r\n\r\n")),
     ok("a line of 253 characters", b"F1\r\n" + b"z" * 253 + b"\r\n}\r\n",
        entry(0x3B00, 0) + MARKER + b"z" * 253 + b"\r\n\x00"),
 
@@ -165,10 +168,26 @@ CASES = [
           old_mac=None),
     fails("a first word of 30 characters", crlf("abcdefghijklmnopqrstuvwxyz0123 {\n}\n"),
           "Key not found abcdefghijklmnopqrstuvwxyz0123 abcdefghijklmnopqrstuvwxyz0123"),
+    # Only blanks and tabs split words: any other control character belongs
+    # to the word it touches, and a line of one is no blank line.
+    fails("a form feed after the key name", b"F1\x0c\r\n}\r\n", "Key not found F1\x0c F1\x0c"),
+    fails("a vertical tab after a modifier word", b"ctrl\x0b a\r\n}\r\n",
+          "Key not found ctrl\x0b ctrl\x0b"),
+    fails("a CR after the key name, before CR LF", b"F1\r\r\n}\r\n", "Key not found F1\r F1\r"),
+    fails("a CR inside the key name", b"F1\rx {\r\n}\r\n", "Key not found F1\rx F1\rx"),
+    fails("a 0x01 inside the key name", b"shift F\x011\r\n}\r\n", "Key not found shift F\x011"),
+    fails("a line of a form feed between definitions", crlf("F1\n}\n") + b"\x0c\r\nF2\r\n}\r\n",
+          "Key not found \x0c \x0c"),
 
     # Limits the format cannot hold.
     fails("51 definitions", definitions(51), "Too many definitions at KEYS.TXT line 101 (at most 50)"),
     fails("16385 bytes of text", FULL_TXT.replace(b"y" * 61, b"y" * 62),
+          "Keystroke buffer full at KEYS.TXT line 67 (at most 16384 bytes of text)"),
+    # Text that fits only without its lines' CR LF.
+    fails("16383 bytes of text and an empty line", FULL_TXT.replace(b"}\r\n", b"\r\n}\r\n"),
+          "Keystroke buffer full at KEYS.TXT line 67 (at most 16384 bytes of text)"),
+    fails("16383 bytes of text and a line of 1 character",
+          FULL_TXT.replace(b"}\r\n", b"z\r\n}\r\n"),
           "Keystroke buffer full at KEYS.TXT line 67 (at most 16384 bytes of text)"),
     fails("a line of 254 characters", b"F1\r\n" + b"z" * 254 + b"\r\n}\r\n",
           "Line too long at KEYS.TXT line 2 (more than 253 characters)"),

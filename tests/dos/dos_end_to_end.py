@@ -202,13 +202,19 @@ def run_dosbox(scratch, host_dir, image, commands, image_drive="d"):
     return None
 
 
+def all_in_batch(host_dir, lines):
+    """The lines as C:\\ALL.BAT, and the command that calls it: the emulator
+    is given that one command, however many the lines."""
+    with open(os.path.join(host_dir, "ALL.BAT"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
+    return "CALL C:\\ALL.BAT"
+
+
 def run_dosbox_x(host_dir, image, commands):
     """Runs the commands in DOSBox-X from a batch file on C: (the image
     there too); None, or what went wrong."""
     lines = ["imgmount d %s -t floppy" % os.path.basename(image), "d:", *commands]
-    with open(os.path.join(host_dir, "ALL.BAT"), "wb") as f:
-        f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
-    return dosbox_x.run(host_dir, ["CALL C:\\ALL.BAT"], DOSBOX_TIMEOUT)
+    return dosbox_x.run(host_dir, [all_in_batch(host_dir, lines)], DOSBOX_TIMEOUT)
 
 
 def main():
@@ -251,7 +257,9 @@ def main():
         if player:
             commands += keyplay_dos.commands(host_dir, dos)
         if dos == "dosbox":
-            failure = run_dosbox(scratch, host_dir, image, commands)
+            # DOSBox keeps only so much of its autoexec (4 KB), fewer lines
+            # than the table's.
+            failure = run_dosbox(scratch, host_dir, image, [all_in_batch(host_dir, commands)])
         else:
             failure = run_dosbox_x(host_dir, image, commands)
         if failure:
