@@ -13,10 +13,9 @@ struct key_name_entry {
 };
 
 // 64 keys in ascending order of scan code, then a closing row without a name.
-// tests/dos/keyplay_dos.py reads the rows of key_name_table.cpp as text,
-// {"name", 0xNNNN, 0xNNNN, 0xNNNN, 0xNNNN}: rows of another form must
-// change it too. The table's test holds every row against the keys as the
-// keyboard gives them, tests/cases/keyboard_codes.py.
+// The table's test holds every row against the keys as the keyboard gives
+// them, tests/cases/keyboard_codes.py, which the fuzzers and the player's
+// DOS tests read instead of this table.
 constexpr int key_name_count = 64;
 extern const key_name_entry key_name_table[key_name_count + 1];
 

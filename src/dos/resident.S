@@ -73,6 +73,30 @@
 #define BUFFER_TAIL 0x1C
 #define BUFFER_START 0x80
 #define BUFFER_END 0x82
+/* INT 16h functions: the handler takes 00h and 10h (read) and 01h and 11h
+   (peek), whose bits outside FUNCTIONS_TAKEN are clear; PEEK is set in the
+   peeks. */
+#define FUNCTIONS_TAKEN 0x11
+#define PEEK 0x01
+/* A memory control block: its kind (MORE_BLOCKS, or LAST_BLOCK), its
+   owner's segment, its size in paragraphs, the owner's name (8 bytes). */
+#define BLOCK_KIND 0
+#define BLOCK_OWNER 1
+#define BLOCK_SIZE 3
+#define BLOCK_NAME 8
+#define BLOCK_NAME_SIZE 8
+#define MORE_BLOCKS 0x4D
+#define LAST_BLOCK 0x5A
+/* INT 21h 58h's subfunctions (AL), and the strategy bits that ask for
+   upper memory (40h: only there, 80h: there first). */
+#define GET_STRATEGY 0
+#define SET_STRATEGY 1
+#define GET_LINK 2
+#define SET_LINK 3
+#define STRATEGY_UPPER 0xC0
+/* The handles the loader closes before it stays: standard input, output,
+   error, auxiliary and printer. */
+#define STANDARD_HANDLES 5
 #define ZERO_FLAG 0x40
 #define FRAME_FLAGS 8
 #define KEYBOARD 0x16
@@ -135,7 +159,7 @@ resident_code_start:
    stack is ES:BP to the end, where SS:SP is set back from it (the same
    when the handler did not move to its own). */
 resident_handler16:
-    testb   $0xee, %ah
+    testb   $~FUNCTIONS_TAKEN & 0xff, %ah
     jz      1f
     ljmp    *%cs:resident_old16
 1:  pushw   %bp
@@ -167,7 +191,7 @@ resident_again:
     jz      resident_bios
     /* The buffer has no room: the text itself. */
     call    resident_keystroke
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jnz     resident_key
     movw    %si, VAR(resident_playing)
     jmp     resident_key
@@ -178,10 +202,10 @@ resident_bios:
     movb    %bl, %ah
     call    resident_before
     jnz     3f
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jnz     resident_nothing
 3:  call    resident_sync
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jz      4f
     /* A peek: a macro begun meanwhile (from an interrupt) comes first. */
     call    resident_macro_on
@@ -197,7 +221,7 @@ resident_bios:
 5:  call    resident_lookup
     jc      resident_key
     /* A defined key: swallowed (a peek takes it first), its text starts. */
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jz      6f
     movb    %bl, %ah
     decb    %ah
@@ -214,7 +238,7 @@ resident_from_buffer:
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %si
     lodsw   %es:(%si), %ax
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jnz     8f
     cmpw    %es:BUFFER_END, %si
     jb      7f
@@ -224,7 +248,7 @@ resident_from_buffer:
 8:  popw    %es
 
 resident_key:
-    testb   $1, %bl
+    testb   $PEEK, %bl
     jz      resident_done
     andb    $~ZERO_FLAG, %es:FRAME_FLAGS(%bp)
     jmp     resident_done
@@ -515,34 +539,34 @@ dos_find_resident:
     movw    %ax, resident_found
     find_vector_leads TICK, resident_handler1c
     find_vector_leads DOS, resident_handler21
-    movw    $1, %ax
+    movw    $RESIDENT_LOADED, %ax
     jmp     9f
-2:  movw    $2, %ax
+2:  movw    $RESIDENT_HOOKED_OVER, %ax
     jmp     9f
 
     /* The memory chain, upper memory linked. */
-3:  movw    $(DOS_MEMORY_STRATEGY << 8 | 2), %ax
+3:  movw    $(DOS_MEMORY_STRATEGY << 8 | GET_LINK), %ax
     int     $DOS
     jc      4f
     movb    %al, launch_walk_link
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
     movw    $1, %bx
     int     $DOS
 4:  movb    $DOS_LIST_OF_LISTS, %ah
     int     $DOS
     movw    %es:-2(%bx), %ax
 5:  movw    %ax, %es
-    movb    %es:0, %bh
-    cmpb    $0x4d, %bh
+    movb    %es:BLOCK_KIND, %bh
+    cmpb    $MORE_BLOCKS, %bh
     je      6f
-    cmpb    $0x5a, %bh
+    cmpb    $LAST_BLOCK, %bh
     jne     8f
-6:  movw    %es:3, %dx
+6:  movw    %es:BLOCK_SIZE, %dx
     incw    %ax
     /* A copy's block is its own owner, as a program's is; a block that
        another one owns (an environment, say) may hold the bytes of a copy
        unloaded before, and is no copy. */
-    cmpw    %ax, %es:1
+    cmpw    %ax, %es:BLOCK_OWNER
     jne     7f
     movw    %cs, %cx
     cmpw    %cx, %ax
@@ -554,21 +578,21 @@ dos_find_resident:
     popw    %ax
     jne     7f
     movw    %ax, resident_found
-    movw    $2, %ax
+    movw    $RESIDENT_HOOKED_OVER, %ax
     jmp     8f
-7:  cmpb    $0x5a, %bh
+7:  cmpb    $LAST_BLOCK, %bh
     je      8f
     addw    %dx, %ax
     jmp     5b
-8:  cmpw    $2, %ax         /* found, or none */
+8:  cmpw    $RESIDENT_HOOKED_OVER, %ax   /* found, or none */
     je      1f
-    xorw    %ax, %ax
+    xorw    %ax, %ax        /* RESIDENT_NONE */
 1:  movb    launch_walk_link, %bl
     cmpb    $0xff, %bl
     je      9f
     movb    $0, %bh
     pushw   %ax
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
     int     $DOS
     popw    %ax
 9:  popw    %bx
@@ -655,7 +679,7 @@ dos_describe_resident:
 4:  movw    %ds, %ax
     decw    %ax
     movw    %ax, %ds
-    movw    3, %ax          /* the paragraphs of the copy's block */
+    movw    BLOCK_SIZE, %ax /* the paragraphs of the copy's block */
     popw    %ds
     movzwl  %ax, %eax
     incl    %eax            /* and its header's */
@@ -733,7 +757,7 @@ dos_launch_resident:
 1:  movb    $DOS_CLOSE, %ah
     int     $DOS
     incw    %bx
-    cmpw    $5, %bx
+    cmpw    $STANDARD_HANDLES, %bx
     jb      1b
     xorw    %ax, %ax
     xchgw   %ax, ENVIRONMENT_FIELD
@@ -742,11 +766,11 @@ dos_launch_resident:
     movw    %ax, %es
     movb    $DOS_FREE, %ah
     int     $DOS
-2:  movw    $(DOS_MEMORY_STRATEGY << 8 | 0), %ax
+2:  movw    $(DOS_MEMORY_STRATEGY << 8 | GET_STRATEGY), %ax
     int     $DOS
     jc      5f
     movw    %ax, launch_strategy
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 2), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | GET_LINK), %ax
     int     $DOS
     jc      5f
     movb    %al, launch_link
@@ -758,13 +782,13 @@ dos_launch_resident:
     jmp     5f
 3:  cmpb    $1, %al
     jne     5f
-    testb   $0xc0, launch_strategy
+    testb   $STRATEGY_UPPER, launch_strategy
     jz      5f
 4:  movb    $1, launch_changed
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
     movw    $1, %bx
     int     $DOS
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 1), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_STRATEGY), %ax
     movw    $HIGH_ONLY_FIRST_FIT, %bx
     int     $DOS
 5:  movb    $DOS_ALLOCATE, %ah
@@ -774,10 +798,10 @@ dos_launch_resident:
     cmpb    $0, launch_changed
     je      6f
     pushw   %ax
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 1), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_STRATEGY), %ax
     movw    launch_strategy, %bx
     int     $DOS
-    movw    $(DOS_MEMORY_STRATEGY << 8 | 3), %ax
+    movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
     movb    launch_link, %bl
     movb    $0, %bh
     int     $DOS
@@ -821,12 +845,12 @@ launch_in_block:
     decw    %ax
     movw    %ax, %es
     incw    %ax
-    movw    %ax, %es:1
-    movw    $8, %di
+    movw    %ax, %es:BLOCK_OWNER
+    movw    $BLOCK_NAME, %di
     movw    $IN_IMAGE(resident_signature), %si
-    movw    $SIGNATURE_SIZE - 1, %cx
+    movw    $SIGNATURE_SIZE - 1, %cx  /* its letters, without the layout's number */
     rep movsb
-    movb    $0, %es:15
+    movb    $0, %es:BLOCK_NAME + BLOCK_NAME_SIZE - 1
     movw    %ax, %ds
     set_vectors
     movw    $(DOS_EXIT << 8), %ax

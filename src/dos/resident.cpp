@@ -27,8 +27,9 @@ static_assert(RESIDENT_NAME_SIZE == resident_name_size &&
                   sizeof(resident_description::file_size) == 4 &&
                   sizeof(resident_description::overhead) == 4,
               "resident.S fills in a resident_description");
-static_assert(resident_none == 0 && resident_loaded == 1 && resident_hooked_over == 2,
-              "dos_find_resident gives the states as numbers");
+static_assert(resident_none == RESIDENT_NONE && resident_loaded == RESIDENT_LOADED &&
+                  resident_hooked_over == RESIDENT_HOOKED_OVER,
+              "dos_find_resident gives a resident_state");
 
 extern "C" {
 extern unsigned char resident_end[];

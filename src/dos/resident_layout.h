@@ -26,6 +26,11 @@
 #define SCAN_CODE_COUNT 128
 #define SCAN_CODE_FIRST 1
 
+/* What dos_find_resident gives: resident_state's values. */
+#define RESIDENT_NONE 0
+#define RESIDENT_LOADED 1
+#define RESIDENT_HOOKED_OVER 2
+
 /* DOS functions (AH). */
 #define DOS_FLUSH_AND_READ 0x0C
 #define DOS_SET_VECTOR 0x25

@@ -37,11 +37,9 @@ typed() derives them from the key name table's codes for long texts.
 """
 
 import os
-import re
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-KEY_TABLE = os.path.join(HERE, "..", "..", "src", "core", "key_name_table.cpp")
+import keyboard_codes
 
 F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
@@ -93,16 +91,14 @@ def crlf(text):
 
 
 def scan_codes():
-    """The scan code typing each byte gives: plain, then shift, then ctrl
-    column, rows in table order. The rows are read as text from
-    src/core/key_name_table.cpp, as fuzz/make_seeds.py (read_key_table)
-    reads them too: a change to their form must change both."""
-    rows = re.findall(r'\{"(?:[^"\\]|\\.)*",\s*0x(\w+),\s*0x(\w+),\s*0x(\w+),\s*0x(\w+)\}',
-                      open(KEY_TABLE).read())
+    """The scan code typing each byte gives: the first key that types it
+    alone, then with shift, then with ctrl, keys in the table's order, from
+    the account of the keyboard in tests/cases/keyboard_codes.py (not from
+    the compiler's table, which the player's own scan codes come from)."""
     found = {}
     for column in range(3):
-        for row in rows:
-            code = int(row[column], 16)
+        for _, codes in keyboard_codes.KEYS:
+            code = codes[column]
             if code and (code & 0xFF) not in found:
                 found[code & 0xFF] = code >> 8
     return found
