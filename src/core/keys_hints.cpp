@@ -63,7 +63,8 @@ header read_header(const char *start, const char *end)
         h.code = find_key_code(h.key_name.start, h.key_name.length, h.mod);
     word after = next_word(&at, end);
     h.nothing_after = after.length == 0;
-    h.only_brace_after = after.length == 1 && after.start[0] == '{' && next_word(&at, end).length == 0;
+    h.only_brace_after =
+        after.length == 1 && after.start[0] == '{' && next_word(&at, end).length == 0;
     return h;
 }
 
@@ -107,16 +108,22 @@ uint32_t defined_before(first_definitions &seen, keystroke_code code, uint32_t l
 }
 
 class hint_finder {
-  public:
-    hint_finder(const keys_hint_visitor &visitor) : visitor_(visitor) {}
+public:
+    explicit hint_finder(const keys_hint_visitor &visitor) : visitor_(visitor) {}
 
     void header_line(uint32_t line, const char *start, const char *end);
     void text_line(uint32_t line, const char *start, const char *end);
     void close();
-    uint32_t open() const { return open_; }
-    void report(const keys_hint &hint) const { visitor_.hint(visitor_.context, hint); }
+    uint32_t open() const
+    {
+        return open_;
+    }
+    void report(const keys_hint &hint) const
+    {
+        visitor_.hint(visitor_.context, hint);
+    }
 
-  private:
+private:
     const keys_hint_visitor &visitor_;
     uint32_t open_ = 0; // the header line of the definition open
     bool has_text_ = false;
@@ -204,7 +211,8 @@ void hint_finder::text_line(uint32_t line, const char *start, const char *end)
     if (reads_as_header(h)) {
         hint.kind = hint_header_in_text;
         hint.word = h.first.start;
-        hint.word_length = static_cast<unsigned>(h.key_name.start + h.key_name.length - h.first.start);
+        hint.word_length =
+            static_cast<unsigned>(h.key_name.start + h.key_name.length - h.first.start);
         report(hint);
     }
 }
@@ -212,7 +220,8 @@ void hint_finder::text_line(uint32_t line, const char *start, const char *end)
 bool only_line_ends_and_blanks(const unsigned char *from, const unsigned char *to)
 {
     for (; from < to; from++)
-        if (*from != '\r' && *from != '\n' && *from != ctrl_z && *from != '\0' && !is_blank(static_cast<char>(*from)))
+        if (*from != '\r' && *from != '\n' && *from != ctrl_z && *from != '\0' &&
+            !is_blank(static_cast<char>(*from)))
             return false;
     return true;
 }
@@ -224,7 +233,8 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
 {
     hint_finder finder(visitor);
     const unsigned char *end = bytes + size;
-    const unsigned char *file_end = static_cast<const unsigned char *>(__builtin_memchr(bytes, ctrl_z, size));
+    const unsigned char *file_end =
+        static_cast<const unsigned char *>(__builtin_memchr(bytes, ctrl_z, size));
     if (file_end == nullptr)
         file_end = end;
     keys_text_summary summary{};
@@ -243,7 +253,7 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
     };
     const unsigned char *at = bytes;
     for (;;) {
-        auto *line_feed = static_cast<const unsigned char *>(
+        const auto *line_feed = static_cast<const unsigned char *>(
             __builtin_memchr(at, '\n', static_cast<unsigned>(file_end - at)));
         if (line_feed == nullptr)
             break;
@@ -251,8 +261,8 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
         const unsigned char *line_end = line_feed;
         if (line_end > at && line_end[-1] == '\r')
             line_end--;
-        auto *start = reinterpret_cast<const char *>(at);
-        auto *stop = reinterpret_cast<const char *>(line_end);
+        const auto *start = reinterpret_cast<const char *>(at);
+        const auto *stop = reinterpret_cast<const char *>(line_end);
         if (finder.open() == 0)
             finder.header_line(line, start, stop);
         else if (at < line_end && *at == static_cast<unsigned char>(closing_brace))

@@ -41,7 +41,6 @@ void to_output(void *context, const char *bytes, unsigned length)
     }
 }
 
-
 // One key of the picture: its name, its place, its marks, and for the key
 // alone, with shift, ctrl and alt the code and the entry that plays (the
 // first whose code it is; - for none), a tab between fields.
@@ -93,9 +92,9 @@ WEB_EXPORT(keydump_name) char *keydump_name()
 enum keydump_job { job_text = 0, job_map = 1, job_keyboard = 2 };
 
 // Checks the `size` bytes of the file (at most one more than the longest
-// well-formed file: the rest of a longer one is not needed to see it) and writes its KEYS.TXT (job 0), the
-// drawing of keydump --map (1) or the keys of the picture (2); a damaged
-// file gives keydump's message instead. The exit status.
+// well-formed file: the rest of a longer one is not needed to see it) and writes its KEYS.TXT (job
+// 0), the drawing of keydump --map (1) or the keys of the picture (2); a damaged file gives
+// keydump's message instead. The exit status.
 WEB_EXPORT(keydump_run) int keydump_run(uint32_t size, int job)
 {
     macro_layout layout;
