@@ -6,32 +6,46 @@ const high = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ�
     "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
     "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-const byteOf = new Map();
-for (let i = 0; i < 128; i++) {
-    byteOf.set(String.fromCharCode(i), i);
-    byteOf.set(high[i], 0x80 + i);
-}
+const highByteOf = new Map();
+for (let i = 0; i < 128; i++)
+    highByteOf.set(high.charCodeAt(i), 0x80 + i);
+const highText = [...high];
 
 // The text of the bytes.
 export function decode(bytes) {
     let text = "";
-    for (const b of bytes)
-        text += b < 0x80 ? String.fromCharCode(b) : high[b - 0x80];
+    for (let at = 0; at < bytes.length; at += 4096) {
+        const part = bytes.subarray(at, at + 4096);
+        if (part.every(b => b < 0x80))
+            text += String.fromCharCode.apply(null, part);
+        else
+            for (const b of part)
+                text += b < 0x80 ? String.fromCharCode(b) : highText[b - 0x80];
+    }
     return text;
 }
 
 // The bytes of the text: a character the code page lacks is written as
 // "?", and `lost` gets the offset of each such byte.
 export function encode(text, lost = []) {
-    const bytes = [];
-    for (const c of text) {
-        const b = byteOf.get(c);
+    const bytes = new Uint8Array(text.length);
+    let length = 0;
+    for (let i = 0; i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        if (c < 0x80) {
+            bytes[length++] = c;
+            continue;
+        }
+        const b = highByteOf.get(c);
         if (b === undefined) {
-            lost.push(bytes.length);
-            bytes.push(0x3f);
+            // A character beyond the 16-bit range is two code units: one "?".
+            if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length)
+                i++;
+            lost.push(length);
+            bytes[length++] = 0x3f;
         } else {
-            bytes.push(b);
+            bytes[length++] = b;
         }
     }
-    return Uint8Array.from(bytes);
+    return bytes.slice(0, length);
 }

@@ -29,8 +29,8 @@ function bytesOfText(text, lost) {
 
 function dataUrl(bytes) {
     let binary = "";
-    for (const b of bytes)
-        binary += String.fromCharCode(b);
+    for (let at = 0; at < bytes.length; at += 4096)
+        binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 4096));
     return "data:application/octet-stream;base64," + btoa(binary);
 }
 
@@ -90,7 +90,6 @@ function drawGutter(faultLine, hintedLines) {
         lines.push(mark ? `<span class="${mark}">${n}</span>` : String(n));
     }
     gutter.innerHTML = lines.join("\n") + "\n";
-    gutter.scrollTop = source.scrollTop;
 }
 
 function goToLine(line) {
@@ -177,7 +176,9 @@ async function openFile(file) {
 
 // The texts of KEYS.MAC entry `entry`, as lines.
 function entryText(mac, entry) {
-    const count = mac.findIndex((_, i) => i % 4 === 0 && mac[i] === 0 && mac[i + 1] === 0) / 4;
+    let count = 0;
+    while (mac[4 * count] !== 0 || mac[4 * count + 1] !== 0)
+        count++;
     const textStart = 4 * count + 2;
     const offset = mac[4 * entry + 2] | (mac[4 * entry + 3] << 8);
     const start = textStart + offset;
@@ -254,7 +255,11 @@ function drawKeyboard() {
             marks.className = "marks";
             button.append(name, marks);
             button.addEventListener("click", () => chooseKey(button.keycompKey));
-            const show = () => (keyText.textContent = describeKey(button.keycompKey));
+            // The texts are looked up when pointed at, not at every compile.
+            const show = () => {
+                keyText.textContent = describeKey(button.keycompKey);
+                button.title = keyText.textContent;
+            };
             button.addEventListener("mouseenter", show);
             button.addEventListener("focus", show);
             keyboard.append(button);
@@ -265,7 +270,6 @@ function drawKeyboard() {
         button.lastChild.textContent = key.marks;
         button.setAttribute("aria-label", `${key.name}: ` +
             (defined.length ? `macros ${defined.join(", ")}` : "no macro"));
-        button.title = describeKey(key);
     }
 }
 
