@@ -3,21 +3,13 @@
 // clock (performance.now(), from the start of the navigation), read by an
 // observer of #message and #dos put into the page before it loads.
 import fs from "node:fs";
-import {createRequire} from "node:module";
+import {launch} from "../tests/web/chromium.mjs";
 
-const require = createRequire(new URL("../tests/web/", import.meta.url));
-const puppeteer = require("puppeteer-core");
 const [url, largestPath, runsText] = process.argv.slice(2);
 const runs = Number(runsText);
 const largest = fs.readFileSync(largestPath, "latin1");
 
-const browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [...(process.geteuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu",
-           "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync"],
-});
+const browser = await launch();
 
 function watch() {
     window.benchTimes = {firstResult: null, ready: null};

@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
-import puppeteer from "puppeteer-core";
+import {launch} from "./chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {decode} = await import(path.join(here, "..", "..", "src", "web", "site", "cp437.mjs"));
@@ -38,14 +38,7 @@ async function check(name, body) {
 const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 const show = bytes => Buffer.from(bytes.slice(0, 48)).toString("hex");
 
-const browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    // As root chromium runs only without its sandbox.
-    args: [...(process.geteuid() === 0 ? ["--no-sandbox"] : []), "--disable-gpu",
-           "--no-first-run", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync"],
-});
+const browser = await launch();
 const page = await browser.newPage();
 const requests = [];
 page.on("request", request => requests.push(request.url()));

@@ -43,7 +43,7 @@ for (let i = 0; i < 10; i++) {
     glfw["Digit" + i] = 48 + i;
     glfw["Numpad" + i] = 320 + i;
 }
-for (let i = 1; i <= 12; i++)
+for (let i = 1; i <= 11; i++)
     glfw["F" + i] = 289 + i;
 
 // The keys that type a command at the prompt.
@@ -162,6 +162,15 @@ export class Dos {
             context.putImageData(image, 0, 0);
         });
         const hand = pressed => event => {
+            // F12, which the PC keyboard of KEYS.TXT does not have, leaves
+            // the screen: every other key goes to the DOS, Tab too.
+            if (event.code === "F12") {
+                if (pressed) {
+                    event.preventDefault();
+                    document.getElementById("try").focus();
+                }
+                return;
+            }
             const code = glfw[event.code];
             if (code === undefined || this.ci === null)
                 return;
