@@ -305,6 +305,10 @@ await check("the DOS plays the macros, and the new ones after an edit", async pr
     await page.keyboard.press("F1");
     if (!await dosFile("OUT.TXT", "two"))
         problems.push("F1 did not type its new text");
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F12");
+    if (await page.evaluate(() => document.activeElement.id) !== "try")
+        problems.push("F12 does not leave the DOS screen");
     await setText("F1\necho two>OUT.TXT\n");
     if (await dosState() !== "stale")
         problems.push("while the text does not compile: " + await dosState());
