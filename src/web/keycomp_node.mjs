@@ -3,6 +3,8 @@
 // prints what keycomp prints and exits with its status, as the programs of
 // the other systems do. The files are those of the directory:
 // - a name that leads to a directory does not open as the input;
+// - a symbolic link named KEYS.MAC stays a link: the file it leads to is
+//   replaced;
 // - the new KEYS.MAC is written to a fresh file beside the old one
 //   ("KEYS.MAC.new-" and six letters, created exclusively, with the old
 //   file's permission bits), synced and renamed over it; an old file that
@@ -10,7 +12,32 @@
 //   where the directory takes no new file is a writable KEYS.MAC written
 //   in place.
 import fs from "node:fs";
+import path from "node:path";
 import {runKeycomp} from "./site/programs.mjs";
+
+// The file that `name` leads to through any symbolic links, which need not
+// exist yet; null when the chain is too long or cannot be read.
+function followLinks(name) {
+    let at = name;
+    for (let hops = 0; hops < 40; hops++) {
+        let status;
+        try {
+            status = fs.lstatSync(at);
+        } catch (e) {
+            return e.code === "ENOENT" ? at : null;
+        }
+        if (!status.isSymbolicLink())
+            return at;
+        let link;
+        try {
+            link = fs.readlinkSync(at);
+        } catch {
+            return null;
+        }
+        at = path.isAbsolute(link) ? link : path.join(path.dirname(at), link);
+    }
+    return null;
+}
 
 let input = null;
 let output = null; // {fd, temporary}: temporary null when written in place
@@ -44,7 +71,10 @@ const files = {
         input = null;
     },
     createOutput(name) {
-        target = name;
+        target = followLinks(name);
+        if (target === null)
+            return false;
+        name = target;
         let old = null;
         try {
             old = fs.statSync(name);

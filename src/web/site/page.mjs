@@ -268,8 +268,10 @@ function drawKeyboard() {
         const defined = modifiers.filter((_, column) => key.entries[column] !== null);
         button.dataset.defined = defined.join(" ");
         button.lastChild.textContent = key.marks;
+        const noCode = modifiers.filter((_, column) => key.codes[column] === 0);
         button.setAttribute("aria-label", `${key.name}: ` +
-            (defined.length ? `macros ${defined.join(", ")}` : "no macro"));
+            (defined.length ? `macros ${defined.join(", ")}` : "no macro") +
+            (noCode.length ? `; no code with ${noCode.join(", ")}` : ""));
     }
 }
 
