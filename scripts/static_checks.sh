@@ -65,5 +65,6 @@ echo "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++20 --error-exitcode=1 \
     --inline-suppr --quiet --library=googletest --library=posix \
     --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -i src/dos -i tests/dos \
+    -i src/web/node_modules -i tests/web/node_modules \
     src tests fuzz
 echo "static checks clean"
