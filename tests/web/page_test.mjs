@@ -285,7 +285,8 @@ async function dosFile(name, wanted) {
     return false;
 }
 const dosState = () => page.$eval("#dos", e => e.dataset.state);
-await check("the DOS plays the macros, and the new ones after an edit", async problems => {
+const tryDos = manifest.noDos ? (name, body) => console.log(`skip ${name}: ${manifest.noDos}`) : check;
+await tryDos("the DOS plays the macros, and the new ones after an edit", async problems => {
     if (await dosState() !== "off")
         problems.push("before the button: " + await dosState());
     await setText("F1\necho one>OUT.TXT\n}\n");
@@ -318,7 +319,7 @@ await check("no request leaves the page's origin, its workers' included", async 
     const away = requests.filter(u => !u.startsWith(origin + "/") && !u.startsWith("data:") && !u.startsWith("blob:"));
     if (away.length)
         problems.push(JSON.stringify(away));
-    if (!requests.some(u => u.endsWith("/emu/wdosbox.wasm")))
+    if (!manifest.noDos && !requests.some(u => u.endsWith("/emu/wdosbox.wasm")))
         problems.push("the worker's requests are not seen: " + JSON.stringify(requests));
 });
 

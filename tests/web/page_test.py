@@ -8,7 +8,8 @@ keydump says) and runs the browser test over them.
 usage: page_test.py SITE KEYCOMP KEYDUMP
 
 Without chromium, Node or puppeteer-core (npm ci --prefix tests/web) the
-test is skipped and says why (exit status 77).
+test is skipped and says why (exit status 77); without the DOS emulator in
+the site (npm ci --prefix src/web) the DOS's checks are, and say so.
 """
 
 import json
@@ -103,7 +104,11 @@ def main():
         url = server.stdout.readline().strip()
         manifest = os.path.join(scratch, "manifest.json")
         with open(manifest, "w") as f:
-            json.dump(prepare(keycomp, keydump, scratch), f)
+            files = prepare(keycomp, keydump, scratch)
+            if not os.path.isdir(os.path.join(site, "emu")):
+                files["noDos"] = ("the site has no DOS: the npm package emulators is not "
+                                  "installed (npm ci --prefix src/web)")
+            json.dump(files, f)
         done = subprocess.run(["node", os.path.join(HERE, "page_test.mjs"), url, manifest],
                               timeout=540)
         return done.returncode
