@@ -575,8 +575,15 @@ def report(path, results, quick, keycomp, before=None):
             lines += cost_table(k, had) + [""]
     lines += notes(results, before)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    # The browser page's section is web_bench.py's: it stays as it was.
+    kept = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            old = f.read()
+        at = old.find("\n## The browser page\n")
+        kept = "" if at < 0 else old[at:]
     with open(path, "w") as f:
-        f.write("\n".join(lines).rstrip("\n") + "\n")
+        f.write("\n".join(lines).rstrip("\n") + "\n" + kept)
 
 
 # The C library's searches that the KEYS.TXT reader calls, by the names of

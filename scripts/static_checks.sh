@@ -20,7 +20,8 @@ clang-format --dry-run --Werror "${sources[@]}"
 # one inside BUILD_DIRECTORY (the test workflow makes it) or the windows
 # preset's, whichever is configured.
 mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
-                        grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/')
+                        grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/' \
+                                -e '^src/web/')
 echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
@@ -49,12 +50,23 @@ if [ -n "$windows_build" ]; then
     done
 fi
 
+# The WebAssembly sources against the web build inside BUILD_DIRECTORY (the
+# test workflow makes it). For wasm32 clang-tidy takes every constant table
+# the headers declare for one initialised at run time: that check is off.
+if [ -f "$build/web/compile_commands.json" ]; then
+    mapfile -t web < <(git ls-files 'src/web/*.cpp')
+    echo "clang-tidy: ${#web[@]} WebAssembly files"
+    for file in "${web[@]}"; do
+        tidy -p "$build/web" --checks=-bugprone-dynamic-static-initializers "$file"
+    done
+fi
+
 # useStlAlgorithm: the core is freestanding and has no <algorithm>.
 # readdirCalled: the program and its tests run on one thread.
 echo "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++20 --error-exitcode=1 \
     --inline-suppr --quiet --library=googletest --library=posix \
     --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -I "$keyboard_codes" \
-    -i src/dos -i tests/dos \
+    -i src/dos -i tests/dos -i src/web/node_modules -i tests/web/node_modules \
     src tests fuzz
 echo "static checks clean"

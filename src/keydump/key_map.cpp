@@ -224,6 +224,41 @@ static void sink_totals(const text_sink &out, const macro_layout &layout,
         sink_char(out, '\n');
 }
 
+// The width inside the borders of the box of table row `row` in `run`, as
+// sink_key_map draws it (its loop is its own, for the size of KEYDUMP.COM;
+// key_map_test.cpp checks that the two agree).
+static unsigned box_width(const key_run &run, int row)
+{
+    unsigned width = text_length_of(key_name_table[row].name);
+    if (width < key_width)
+        width = key_width;
+    if (run.width != 0)
+        width = run.width;
+    return width;
+}
+
+void place_keys(void (*visit)(void *context, const key_place &place), void *context)
+{
+    for (const key_run &run : key_runs) {
+        unsigned x = run.x;
+        for (int row = run.first; row <= run.last; row++) {
+            unsigned width = box_width(run, row);
+            visit(context, key_place{row, run.line, x, width});
+            x += width + 1;
+        }
+    }
+}
+
+void key_marks(const macro_layout &layout, int row, char marks[column_count])
+{
+    static definition_counts counts;
+    count_definitions(layout, counts);
+    for (int column = 0; column < column_count; column++) {
+        paint how;
+        marks[column] = mark_of(key_name_table[row], column, counts[row][column], &how);
+    }
+}
+
 void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
 {
     // Static, as the drawing: on DOS a large frame makes every access to

@@ -13,4 +13,22 @@
 // defined keystrokes are coloured with ANSI escape sequences.
 void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour);
 
+// The drawing's parts for another picture of the same keyboard.
+
+// Where a key's box stands: its top left corner at column `x` of line
+// `line`, `width` columns inside its borders.
+struct key_place {
+    int row; // of the key name table
+    int line;
+    unsigned x;
+    unsigned width;
+};
+
+// Each key's place, in the order the drawing draws them.
+void place_keys(void (*visit)(void *context, const key_place &place), void *context);
+
+// The marks under a key, as the drawing shows them: for the key alone, with
+// shift, with ctrl and with alt.
+void key_marks(const macro_layout &layout, int row, char marks[4]);
+
 #endif

@@ -112,4 +112,39 @@ TEST(KeyMap, LongListOfRepeatsWraps)
     EXPECT_NE(map.find("shift p (2 times)\n"), std::string::npos);
 }
 
+// The picture of the page draws the keys where the drawing does, with the
+// same marks.
+TEST(KeyMap, PlacesAndMarksEachKeyAsTheDrawingDoes)
+{
+    std::string file = file_of(some_keys);
+    std::string map = map_of(file, false);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = map.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(map.substr(start, end - start) + std::string(80, ' '));
+    std::vector<key_place> places;
+    place_keys(
+        [](void *context, const key_place &place) {
+            static_cast<std::vector<key_place> *>(context)->push_back(place);
+        },
+        &places);
+    ASSERT_EQ(places.size(), static_cast<size_t>(key_name_count));
+    macro_layout layout;
+    macro_fault fault;
+    ASSERT_TRUE(
+        check_macro_file(bytes_of(file), static_cast<uint32_t>(file.size()), &layout, &fault));
+    for (const key_place &place : places) {
+        const std::string name = key_name_table[place.row].name;
+        EXPECT_EQ(lines[place.line][place.x], '+') << name;
+        EXPECT_EQ(lines[place.line][place.x + place.width + 1], '+') << name;
+        EXPECT_NE(lines[place.line + 1].substr(place.x + 1, place.width).find(name),
+                  std::string::npos)
+            << name;
+        char marks[4];
+        key_marks(layout, place.row, marks);
+        EXPECT_EQ(lines[place.line + 2].substr(place.x + 1 + (place.width - 4) / 2, 4),
+                  std::string(marks, 4))
+            << name;
+    }
+}
+
 } // namespace

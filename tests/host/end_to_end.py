@@ -3,15 +3,20 @@ keycomp.exe under Wine.
 
 usage: end_to_end.py PROGRAM
        end_to_end.py --wine PREFIX HOLD_OPEN.EXE KEYCOMP.EXE
+       end_to_end.py --node KEYCOMP_NODE.MJS KEYCOMP.WASM
 
 Under Wine, console text is compared with CR LF line ends, and the cases
 only Windows has run too: KEYS.MAC held open by another program
 (HOLD_OPEN.EXE) and a hidden system KEYS.MAC. Without Wine the test is skipped
 (exit status 77).
+
+Under Node, keycomp.wasm runs as a program through KEYCOMP_NODE.MJS, over
+the files of its directory; without Node the test is skipped.
 """
 
 import os
 import re
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,7 +66,7 @@ class Windows:
         return "".join(sorted(lines[-1].split("Z:")[0].replace(" ", "")))
 
 
-def run_case(program, case, windows=None, hold=None, hidden=False):
+def run_case(program, case, windows=None, hold=None, hidden=False, interpreter=()):
     directory = host_run.scratch_directory()
     try:
         txt = os.path.join(directory, "KEYS.TXT")
@@ -82,7 +87,8 @@ def run_case(program, case, windows=None, hold=None, hidden=False):
             problems.append("KEYS.MAC could not be made hidden and system")
         if windows is None:
             status, out, err = host_run.run(program, directory, case.args,
-                                            unprivileged=case.mac_read_only)
+                                            unprivileged=case.mac_read_only,
+                                            interpreter=interpreter)
         else:
             status, out, err = windows.run(program, directory, case, hold)
         crlf = windows is not None
@@ -167,6 +173,16 @@ def replaced_in_order(program, windows):
 
 def main():
     report = Report()
+    if sys.argv[1] == "--node":
+        node = shutil.which("node")
+        if node is None:
+            print("SKIPPED: keycomp.wasm is not tested under Node: not installed: node "
+                  "(apt-get install nodejs)")
+            return host_run.Wine.SKIPPED
+        script, program = (os.path.abspath(path) for path in sys.argv[2:4])
+        for case in table.CASES:
+            report.check(case.name, run_case(program, case, interpreter=[node, script]))
+        return report.finish()
     if sys.argv[1] != "--wine":
         program = os.path.abspath(sys.argv[1])
         for case in table.CASES:

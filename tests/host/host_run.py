@@ -44,12 +44,13 @@ def give_to_unprivileged(directory):
     return user.pw_uid, user.pw_gid
 
 
-def run(program, directory, args=(), unprivileged=False, before=None, env=None):
+def run(program, directory, args=(), unprivileged=False, before=None, env=None, interpreter=()):
     """Runs the program in `directory`; returns (status, stdout, stderr) with
     the output as bytes. `unprivileged` drops root for the run; the program
     is then copied into the directory's parent so that the user can reach
     it. `before` runs in the child before the program starts; `env` replaces
-    the environment."""
+    the environment. `interpreter` (a command and its arguments) runs the
+    program, a module it loads, in its place."""
     ids = None
     if unprivileged and running_as_root():
         ids = give_to_unprivileged(directory)
@@ -67,7 +68,7 @@ def run(program, directory, args=(), unprivileged=False, before=None, env=None):
             os.setuid(ids[0])
 
     try:
-        done = subprocess.run([program, *args], cwd=directory, stdin=subprocess.DEVNULL,
+        done = subprocess.run([*interpreter, program, *args], cwd=directory, stdin=subprocess.DEVNULL,
                               capture_output=True, preexec_fn=child, timeout=60, env=env)
     finally:
         if ids is not None:

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Measures the browser page in headless chromium (bench/web_bench.mjs):
+from opening the page to the first compile's result shown, one compile of
+the largest KEYS.TXT that compiles (bench.py's) from the edit to the
+message shown and to the next frame, from button#try to the DOS ready
+with KEYPLAY resident; and the sizes of the two modules and of the page's
+own files. The figures go into bench/RESULTS.md as its section "The
+browser page", which bench.py keeps when it writes the rest.
+
+usage: web_bench.py [SITE] [--runs N] [--report FILE]
+
+SITE is build/dev/site (cmake --workflow --preset web builds it). Needs
+chromium, Node and puppeteer-core (npm ci --prefix tests/web).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+
+import bench  # noqa: E402
+
+SECTION = "## The browser page"
+# The page's own files: everything the site serves but the emulator
+# (emu/) and the DOS programs to download (dos/).
+EMULATOR = "emu"
+DOWNLOADS = "dos"
+
+
+def sizes(site):
+    modules = {name: os.path.getsize(os.path.join(site, name))
+               for name in ("keycomp.wasm", "keydump.wasm")}
+    own = {}
+    for name in sorted(os.listdir(site)):
+        path = os.path.join(site, name)
+        if os.path.isfile(path):
+            own[name] = os.path.getsize(path)
+    folder = lambda sub: sum(os.path.getsize(os.path.join(site, sub, n))
+                             for n in os.listdir(os.path.join(site, sub)))
+    return modules, own, folder(EMULATOR), folder(DOWNLOADS)
+
+
+def milliseconds(value):
+    return "%.1f ms" % value
+
+
+def section(figures, modules, own, emulator, downloads, runs):
+    met = lambda ok: "met" if ok else "**not met**"
+    wasm = sum(modules.values())
+    page = sum(own.values())
+    f = figures
+    lines = [
+        SECTION, "",
+        "Written by `python3 bench/web_bench.py` on %s. Headless chromium (%s), the site served "
+        "from 127.0.0.1 by `src/web/serve.py`; %d page loads, each in a fresh tab of one browser; "
+        "times are the page's own clock." % (
+            datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+            chromium_version(), runs), "",
+        "| | median | slowest | target | |",
+        "|---|---|---|---|---|",
+        "| from opening the page to the first compile's result shown (without the DOS) | %s | %s | ≤ 150 ms | %s |"
+        % (milliseconds(f["firstResult"]["median"]), milliseconds(f["firstResult"]["max"]),
+           met(f["firstResult"]["max"] <= 150)),
+        "| one compile of the largest KEYS.TXT, from the edit to the message, hints, keyboard and links shown | %s | %s | ≤ 16 ms | %s |"
+        % (milliseconds(f["compile"]["median"]), milliseconds(f["compile"]["max"]),
+           met(f["compile"]["max"] <= 16)),
+        "| the same, to the start of the next frame, which then lays out and paints it | %s | %s | | |"
+        % (milliseconds(f["compileToFrame"]["median"]), milliseconds(f["compileToFrame"]["max"])),
+        "| from `button#try` to `#dos[data-state=ready]` (%d starts) | %s | %s | ≤ 1.5 s | %s |"
+        % (f["ready"]["runs"], milliseconds(f["ready"]["median"]), milliseconds(f["ready"]["max"]),
+           met(f["ready"]["max"] <= 1500)),
+        "",
+        "| sizes | bytes | target | |",
+        "|---|---|---|---|",
+        "| keycomp.wasm + keydump.wasm | %s + %s = %s | ≤ 16,384 | %s |"
+        % ("{:,}".format(modules["keycomp.wasm"]), "{:,}".format(modules["keydump.wasm"]),
+           "{:,}".format(wasm), met(wasm <= 16384)),
+        "| the page's own files (%s) | %s | ≤ 65,536 | %s |"
+        % (", ".join("%s %s" % (n, "{:,}".format(s)) for n, s in own.items()),
+           "{:,}".format(page), met(page <= 65536)),
+        "| the DOS emulator (`emu/`, the plain DOSBox engine), loaded by `button#try` only | %s | | |"
+        % "{:,}".format(emulator),
+        "| the DOS programs to download (`dos/`; KEYPLAY.COM is loaded by `button#try` too) | %s | | |"
+        % "{:,}".format(downloads),
+        "",
+        "The largest KEYS.TXT is bench.py's: 50 definitions and 16,384 bytes of text, put into "
+        "the editor and compiled as one edit. Its time covers the whole edit as the page handles "
+        "it: the text to bytes, the compile, the hints, the gutter's line numbers, the keyboard "
+        "drawn from the new KEYS.MAC and the download links; the text is put into the editor "
+        "before the clock starts. The modules are optimised by Binaryen's `wasm-opt -Oz` "
+        "where it is installed; without it they are about a fifth larger.",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def chromium_version():
+    try:
+        out = subprocess.run(["/usr/bin/chromium", "--version"], capture_output=True, text=True,
+                             timeout=30).stdout
+    except OSError:
+        return "chromium"
+    return " ".join(out.split()[:2])
+
+
+def write_section(path, text):
+    try:
+        with open(path) as f:
+            old = f.read()
+    except FileNotFoundError:
+        old = ""
+    at = old.find("\n" + SECTION)
+    kept = old if at < 0 else old[:at + 1]
+    with open(path, "w") as f:
+        f.write(kept.rstrip("\n") + "\n\n" + text if kept else text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "dev", "site"))
+    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--report", default=os.path.join(ROOT, "bench", "RESULTS.md"))
+    args = parser.parse_args()
+    data, _, text_length = bench.largest_input()
+    assert text_length == 16384
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "src", "web", "serve.py"),
+                               args.site, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    try:
+        url = server.stdout.readline().strip()
+        with tempfile.NamedTemporaryFile(suffix=".txt") as largest:
+            largest.write(data)
+            largest.flush()
+            out = subprocess.run(["node", os.path.join(ROOT, "bench", "web_bench.mjs"), url,
+                                  largest.name, str(args.runs)], capture_output=True, text=True,
+                                 check=True, timeout=900).stdout
+    finally:
+        server.terminate()
+        server.wait()
+    figures = json.loads(out)
+    text = section(figures, *sizes(args.site), args.runs)
+    write_section(args.report, text)
+    print(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,47 @@
+"""Serves the browser page's site on this machine alone and prints the
+address to open: http://127.0.0.1:PORT/.
+
+usage: serve.py [SITE] [--port PORT]
+
+SITE is build/dev/site when none is given; PORT 8000 (0 takes any free
+one). WebAssembly goes out as application/wasm, which browsers require.
+"""
+
+import argparse
+import functools
+import http.server
+import os
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".mjs": "text/javascript",
+                             ".js": "text/javascript"})
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass
+
+
+def main():
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    parser = argparse.ArgumentParser(description="Serves the browser page on 127.0.0.1.")
+    parser.add_argument("site", nargs="?", default=os.path.join(top, "build", "dev", "site"))
+    parser.add_argument("--port", type=int, default=8000)
+    options = parser.parse_args()
+    if not os.path.isfile(os.path.join(options.site, "index.html")):
+        print("serve.py: no page in %s: cmake --workflow --preset web builds it" % options.site,
+              file=sys.stderr)
+        return 1
+    handler = functools.partial(Handler, directory=options.site)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", options.port), handler) as server:
+        print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,29 @@
+# The programs as WebAssembly modules, keycomp.wasm and keydump.wasm, and
+# the page's site around them: the programs over the same libraries as
+# everywhere, under an entry of their own that exports what the page and
+# Node call.
+target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
+set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(keycomp ${web_dir}/keycomp_main.cpp ${web_dir}/byte_search.cpp)
+target_link_libraries(keycomp PRIVATE keycomp_compiler keycomp_program keycomp_platform
+                      keycomp_freestanding)
+
+add_executable(keydump ${web_dir}/keydump_main.cpp ${web_dir}/byte_search.cpp)
+target_link_libraries(keydump PRIVATE keydump_core keycomp_platform keycomp_freestanding)
+
+set_target_properties(keycomp keydump PROPERTIES
+  SUFFIX .wasm
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Binaryen's optimiser, where it is installed, takes a fifth off each
+# module and strips its names and sections of notes.
+find_program(KEYCOMP_WASM_OPT wasm-opt)
+if(KEYCOMP_WASM_OPT)
+  foreach(program keycomp keydump)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${KEYCOMP_WASM_OPT} -Oz --strip-debug --strip-producers --strip-target-features
+              $<TARGET_FILE:${program}> -o $<TARGET_FILE:${program}>
+      VERBATIM)
+  endforeach()
+endif()

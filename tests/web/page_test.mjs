@@ -1,0 +1,332 @@
+// The page in chromium, as a user drives it, over the files page_test.py
+// prepared: `node page_test.mjs URL MANIFEST`. One line per check, "ok" or
+// "FAIL" and what was wrong; exit status 1 when any failed.
+import fs from "node:fs";
+import path from "node:path";
+import {fileURLToPath} from "node:url";
+import {launch} from "./chromium.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const {decode} = await import(path.join(here, "..", "..", "src", "web", "site", "cp437.mjs"));
+
+const [url, manifestPath] = process.argv.slice(2);
+const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
+const hex = h => Uint8Array.from(h.match(/../g) || [], b => parseInt(b, 16));
+const origin = new URL(url).origin;
+
+let passed = 0, failed = 0;
+function report(name, problems) {
+    if (problems.length) {
+        failed++;
+        console.log("FAIL " + name);
+        for (const p of problems)
+            console.log("     " + p);
+    } else {
+        passed++;
+        console.log("ok   " + name);
+    }
+}
+async function check(name, body) {
+    const problems = [];
+    try {
+        await body(problems);
+    } catch (e) {
+        problems.push(String(e.stack || e));
+    }
+    report(name, problems);
+}
+const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+const show = bytes => Buffer.from(bytes.slice(0, 48)).toString("hex");
+
+const browser = await launch();
+const page = await browser.newPage();
+const requests = [];
+page.on("request", request => requests.push(request.url()));
+const errors = [];
+page.on("pageerror", e => errors.push(e.message));
+
+const message = () => page.$eval("#message", e => ({
+    text: e.textContent, status: e.dataset.status, line: e.dataset.line, run: Number(e.dataset.run)}));
+const runs = async () => (await message()).run;
+const waitForRun = run => page.waitForFunction(
+    r => Number(document.querySelector("#message").dataset.run) >= r, {timeout: 10000}, run);
+async function downloadBytes() {
+    const href = await page.$eval("a#download", a => a.href).catch(() => null);
+    return href === null ? null : Uint8Array.from(Buffer.from(href.split(",")[1], "base64"));
+}
+async function open(file) {
+    const before = await runs();
+    const input = await page.$("input#open");
+    await input.uploadFile(file);
+    return before;
+}
+// The text put into the editor as if typed at once.
+async function setText(text) {
+    const before = await runs();
+    await page.$eval("#source", (e, t) => {
+        e.value = t;
+        e.dispatchEvent(new Event("input", {bubbles: true}));
+    }, text);
+    await waitForRun(before + 1);
+}
+const hints = () => page.$$eval("#hints li", items => items.map(i => [Number(i.dataset.line), i.textContent]));
+const defined = () => page.$$eval("#keyboard [data-key]", keys =>
+    Object.fromEntries(keys.filter(k => k.dataset.defined).map(k => [k.dataset.key, k.dataset.defined])));
+
+await page.goto(url);
+await waitForRun(1);
+
+await check("the example is compiled at first", async problems => {
+    const m = await message();
+    if (m.text !== "Processing complete!" || m.status !== "0" || m.line !== "" || m.run !== 1)
+        problems.push(JSON.stringify(m));
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== decode(hex(manifest.example)).replace(/\r\n/g, "\n"))
+        problems.push("the editor does not hold the example");
+    const mac = await downloadBytes();
+    if (mac === null || !same(mac, hex(manifest.exampleMac)))
+        problems.push("download " + (mac && show(mac)));
+});
+
+// The whole table, opened file by file: what keycomp prints, its status,
+// the line, and the KEYS.MAC, as the host keycomp gives them.
+for (const c of manifest.cases) {
+    await check("opened: " + c.name, async problems => {
+        const before = await open(c.path);
+        await waitForRun(before + 1);
+        const m = await message();
+        const printed = decode(hex(c.printed));
+        if (m.run !== before + 1)
+            problems.push(`data-run ${m.run}, expected ${before + 1}`);
+        if (m.text !== printed)
+            problems.push(`message ${JSON.stringify(m.text.slice(0, 200))}, expected ${JSON.stringify(printed)}`);
+        if (m.status !== String(c.status))
+            problems.push(`status ${m.status}, expected ${c.status}`);
+        const said = printed.match(/ at KEYS\.TXT line (\d+) /);
+        if (c.status === 0 ? m.line !== "" : said && m.line !== said[1])
+            problems.push(`data-line ${m.line}`);
+        const mac = await downloadBytes();
+        if (c.status === 0 ? mac === null || !same(mac, hex(c.mac)) : mac !== null)
+            problems.push(`download ${mac && show(mac)}, expected ${c.mac && c.mac.slice(0, 96)}`);
+    });
+}
+
+await check("the same file opened again is compiled again", async problems => {
+    const file = manifest.cases[0].path;
+    const before = await open(file);
+    await waitForRun(before + 1);
+    await open(file);
+    await waitForRun(before + 2);
+    if (await runs() !== before + 2)
+        problems.push("data-run " + (await runs()));
+});
+
+await check("edits typed into the editor are compiled", async problems => {
+    await page.click("#source");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    await page.keyboard.press("Delete");
+    await page.type("#source", "F1\ndir\n}\n");
+    await page.waitForFunction(() => document.querySelector("#message").textContent === "Processing complete!"
+        && document.querySelector("#source").value === "F1\ndir\n}\n", {timeout: 10000});
+    const mac = await downloadBytes();
+    const expected = [0, 0x3b, 0, 0, 0, 0, ...Buffer.from("dir\r\n"), 0];
+    if (mac === null || !same(mac, expected))
+        problems.push("download " + (mac && show(mac)));
+    await page.type("#source", "ctrl 1\n}\n");
+    const m = await message();
+    if (m.text !== "Key not found ctrl 1\n" || m.status !== "1" || m.line !== "4")
+        problems.push(JSON.stringify(m));
+    if (await page.$("a#download") !== null)
+        problems.push("a#download present while the status is 1");
+});
+
+await check("the line of a fault whose message has none", async problems => {
+    await setText("F1\n}\n\nshift F2\ncls\n");
+    const m = await message();
+    if (m.text !== "Premature end of file\n" || m.line !== "4")
+        problems.push(JSON.stringify(m));
+    const h = await hints();
+    if (!h.some(([line, text]) => line === 4 && text.includes("never closed")))
+        problems.push(JSON.stringify(h));
+});
+
+const hintCases = [
+    ["F1\ndir\n\nF2\ncls\n}\n", [[4, "F2 reads as a header"]]],
+    ["F1\n}\nf1\n}\nalt 1\n}\nctrl 1\n}\n", [[3, "F1 is defined at line 1 already"],
+                                            [7, "the key 1 gives no code with ctrl"]]],
+    ["F1\n  }\n}\n!\n}\n", [[2, "only a } that is the first character"],
+                           [4, "! is not a key name: it is typed as shift 1"]]],
+    ["F1\n}\nF2 dir\n}\nF3\nx\n}", [[3, "the rest of the line after F2 is ignored"],
+                                   [7, "no line break ends this line"], [5, "never closed"]]],
+];
+for (const [text, expected] of hintCases) {
+    await check("hints of " + JSON.stringify(text), async problems => {
+        await setText(text);
+        const h = await hints();
+        if (h.length !== expected.length)
+            problems.push(JSON.stringify(h));
+        for (const [line, words] of expected)
+            if (!h.some(([l, t]) => l === line && t.includes(words)))
+                problems.push(`no hint on line ${line}: ${words}: ${JSON.stringify(h)}`);
+    });
+}
+
+await check("characters the code page lacks are written as ? and hinted", async problems => {
+    await setText("F1\n\u00e9\u20ac\u00bd\n}\n");
+    const mac = await downloadBytes();
+    const expected = [0, 0x3b, 0, 0, 0, 0, 0x82, 0x3f, 0xab, 13, 10, 0];
+    if (mac === null || !same(mac, expected))
+        problems.push("download " + (mac && show(mac)));
+    const h = await hints();
+    if (!h.some(([line, t]) => line === 2 && t.includes("1 character that code page 437 lacks")))
+        problems.push(JSON.stringify(h));
+});
+
+await check("the keyboard: one element per key, named as the key name table", async problems => {
+    const names = await page.$$eval("#keyboard [data-key]", keys => keys.map(k => k.dataset.key));
+    if (JSON.stringify([...names].sort()) !== JSON.stringify([...manifest.keyNames].sort()))
+        problems.push(JSON.stringify(names));
+});
+
+await check("the keyboard marks the keys with a macro", async problems => {
+    await setText(decode(hex(manifest.example)));
+    let d = await defined();
+    const want = {F1: "plain shift", a: "ctrl", F10: "alt"};
+    if (JSON.stringify(Object.fromEntries(Object.entries(d).filter(([, v]) => v))) !== JSON.stringify(
+        Object.fromEntries(Object.entries(want).sort(([a], [b]) => names(a) - names(b)))))
+        problems.push(JSON.stringify(d));
+    // Esc gives one code alone, with shift and with ctrl.
+    await setText("Esc\nx\n}\n");
+    d = await defined();
+    if (d.Esc !== "plain shift ctrl")
+        problems.push("Esc: " + d.Esc);
+    // While the text does not compile, the picture stays.
+    await setText("Esc\nx\n");
+    d = await defined();
+    if (d.Esc !== "plain shift ctrl")
+        problems.push("after a fault, Esc: " + d.Esc);
+});
+function names(key) {
+    return manifest.keyNames.indexOf(key);
+}
+
+await check("choosing a key goes to its definition, or begins one", async problems => {
+    await setText("F1\ndir\n}\n");
+    await page.evaluate(() => document.querySelector("#source").setSelectionRange(8, 8));
+    await page.click('#keyboard [data-key="F1"]');
+    const at = await page.$eval("#source", e => [e.selectionStart, document.activeElement === e]);
+    if (at[0] !== 0 || !at[1])
+        problems.push("F1: selection at " + at);
+    const before = await runs();
+    await page.click('#layer input[value="alt"]');
+    await page.click('#keyboard [data-key="F2"]');
+    await waitForRun(before + 1);
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== "F1\ndir\n}\n\nalt F2\n\n}\n")
+        problems.push(JSON.stringify(text));
+    const d = await defined();
+    if (d.F2 !== "alt")
+        problems.push("F2: " + d.F2);
+    await page.hover('#keyboard [data-key="F1"]');
+    const shown = await page.$eval("#key-text", e => e.textContent);
+    if (!shown.includes("dir"))
+        problems.push("pointing at F1 shows " + JSON.stringify(shown));
+    await page.click('#layer input[value="plain"]');
+});
+
+await check("a KEYS.MAC opened is shown as KEYS.TXT and compiled", async problems => {
+    const before = await open(manifest.macPath);
+    await waitForRun(before + 2);
+    const m = await message();
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== decode(hex(manifest.macText)).replace(/\r\n/g, "\n"))
+        problems.push("the editor holds " + JSON.stringify(text));
+    if (m.status !== "0" || m.run !== before + 2)
+        problems.push(JSON.stringify(m));
+    const mac = await downloadBytes();
+    if (mac === null || !same(mac, hex(manifest.exampleMac)))
+        problems.push("download " + (mac && show(mac)));
+});
+
+await check("a damaged KEYS.MAC leaves the editor as it was", async problems => {
+    const text = await page.$eval("#source", e => e.value);
+    const before = await open(manifest.badPath);
+    await waitForRun(before + 1);
+    const m = await message();
+    if (m.text !== decode(hex(manifest.badMessage)) || m.status !== "1" || m.line !== "" ||
+        m.run !== before + 1)
+        problems.push(JSON.stringify(m));
+    if (await page.$eval("#source", e => e.value) !== text)
+        problems.push("the editor changed");
+    if (await page.$("a#download") !== null)
+        problems.push("a#download present");
+});
+
+await check("a KEYS.TXT opened and saved unchanged keeps every byte", async problems => {
+    const before = await open(manifest.oddPath);
+    await waitForRun(before + 1);
+    const href = await page.$eval("a#download-text", a => a.href);
+    const saved = Buffer.from(href.split(",")[1], "base64");
+    if (!saved.equals(fs.readFileSync(manifest.oddPath)))
+        problems.push("saved " + saved.toString("hex"));
+});
+
+// The DOS: a defined key pressed in its screen types its text, and after
+// an edit the new text.
+async function dosFile(name, wanted) {
+    for (let i = 0; i < 200; i++) {
+        const bytes = await page.evaluate(n => window.keycompPage.dosReadFile(n).then(b => b && [...b]), name);
+        if (bytes && Buffer.from(bytes).toString("latin1").includes(wanted))
+            return true;
+        await new Promise(r => setTimeout(r, 50));
+    }
+    return false;
+}
+const dosState = () => page.$eval("#dos", e => e.dataset.state);
+const tryDos = manifest.noDos ? (name, body) => console.log(`skip ${name}: ${manifest.noDos}`) : check;
+await tryDos("the DOS plays the macros, and the new ones after an edit", async problems => {
+    if (await dosState() !== "off")
+        problems.push("before the button: " + await dosState());
+    await setText("F1\necho one>OUT.TXT\n}\n");
+    await page.click("button#try");
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 30000});
+    if (await page.evaluate(() => window.keycompPage.dosReadFile("NOFILE.TXT")) !== null)
+        problems.push("a missing file does not give null");
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F1");
+    if (!await dosFile("out.txt", "one"))
+        problems.push("F1 did not type its text");
+    await setText("F1\necho two>OUT.TXT\n}\n");
+    if (await dosState() !== "loading")
+        problems.push("after the edit: " + await dosState());
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 20000});
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F1");
+    if (!await dosFile("OUT.TXT", "two"))
+        problems.push("F1 did not type its new text");
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F12");
+    if (await page.evaluate(() => document.activeElement.id) !== "try")
+        problems.push("F12 does not leave the DOS screen");
+    await setText("F1\necho two>OUT.TXT\n");
+    if (await dosState() !== "stale")
+        problems.push("while the text does not compile: " + await dosState());
+});
+
+await check("no request leaves the page's origin, its workers' included", async problems => {
+    const away = requests.filter(u => !u.startsWith(origin + "/") && !u.startsWith("data:") && !u.startsWith("blob:"));
+    if (away.length)
+        problems.push(JSON.stringify(away));
+    if (!manifest.noDos && !requests.some(u => u.endsWith("/emu/wdosbox.wasm")))
+        problems.push("the worker's requests are not seen: " + JSON.stringify(requests));
+});
+
+await check("no errors in the page", async problems => {
+    problems.push(...errors);
+});
+
+await browser.close();
+console.log(`${passed} passed, ${failed} failed`);
+process.exitCode = failed || !passed ? 1 : 0;
