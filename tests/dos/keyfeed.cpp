@@ -72,6 +72,7 @@
 // words, the registers that did not come back (probe_changed) and the
 // bytes of the caller's stack it used; a read gives its keystroke after them.
 #include "dos/dos.h"
+#include "test_tool.h"
 
 asm(R"(
     .text
@@ -256,7 +257,6 @@ namespace {
 
 constexpr uint16_t f11 = 0x8500;
 constexpr unsigned most_reads = 20000;
-constexpr uint16_t environment_field = 0x2C;
 
 char name[64];
 uint16_t codes[64];
@@ -265,32 +265,12 @@ unsigned char record[8192];
 unsigned record_length;
 int32_t record_file = -1;
 
-uint16_t offset_of(const void *place)
-{
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place));
-}
-
-const char *next_word(const char *p, char *word, unsigned size)
-{
-    while (*p == ' ')
-        p++;
-    unsigned length = 0;
-    while (*p != ' ' && *p != '\r' && length + 1 < size)
-        word[length++] = *p++;
-    word[length] = '\0';
-    return p;
-}
-
-uint16_t hexadecimal(const char *word)
-{
-    uint16_t value = 0;
-    for (; *word != '\0'; word++) {
-        char c = *word;
-        unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = static_cast<uint16_t>(value * 16 + digit);
-    }
-    return value;
-}
+using test_tool::environment_field;
+using test_tool::keep_vector;
+using test_tool::next_word;
+using test_tool::offset_of;
+using test_tool::stay;
+using test_tool::unstay;
 
 void flush()
 {
@@ -425,42 +405,6 @@ void handles()
     constexpr uint16_t handle_table = 0x18;
     for (uint16_t i = 0; i < 5; i++)
         put_byte(static_cast<unsigned char>(dos_read_far(segment, handle_table + i)));
-}
-
-// Keeps the address that `vector` holds in `old`: offset, then segment, as a
-// far jump through it takes them.
-void keep_vector(uint8_t vector, unsigned char *old)
-{
-    uint16_t segment, offset;
-    dos_get_vector(vector, &segment, &offset);
-    old[0] = static_cast<unsigned char>(offset);
-    old[1] = static_cast<unsigned char>(offset >> 8);
-    old[2] = static_cast<unsigned char>(segment);
-    old[3] = static_cast<unsigned char>(segment >> 8);
-}
-
-[[noreturn]] void hook()
-{
-    keep_vector(dos_keyboard_vector, keyfeed_hook_old);
-    dos_set_vector(dos_keyboard_vector, dos_program_segment(), offset_of(keyfeed_hook));
-    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
-    // Stays resident with DX paragraphs.
-    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
-    __builtin_unreachable();
-}
-
-int unhook()
-{
-    uint16_t segment, offset;
-    dos_get_vector(dos_keyboard_vector, &segment, &offset);
-    if (offset != offset_of(keyfeed_hook))
-        return 3;
-    uint16_t at = offset_of(keyfeed_hook_old);
-    dos_set_vector(dos_keyboard_vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
-                   dos_read_far(segment, at));
-    dos_free_block(dos_read_far(segment, environment_field));
-    dos_free_block(segment);
-    return 0;
 }
 
 constexpr uint8_t timer_tick_vector = 0x1C;
@@ -653,29 +597,6 @@ void read_some(unsigned count)
     }
 }
 
-[[noreturn]] void stay(uint8_t vector, unsigned char *old, const unsigned char *handler)
-{
-    keep_vector(vector, old);
-    dos_set_vector(vector, dos_program_segment(), offset_of(handler));
-    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
-    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
-    __builtin_unreachable();
-}
-
-int unstay(uint8_t vector, const unsigned char *old, const unsigned char *handler)
-{
-    uint16_t segment, offset;
-    dos_get_vector(vector, &segment, &offset);
-    if (offset != offset_of(handler))
-        return 3;
-    uint16_t at = offset_of(old);
-    dos_set_vector(vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
-                   dos_read_far(segment, at));
-    dos_free_block(dos_read_far(segment, environment_field));
-    dos_free_block(segment);
-    return 0;
-}
-
 // The largest block of upper memory, the link state and the strategy
 // put back after.
 uint16_t largest_upper()
@@ -766,9 +687,9 @@ int main()
     bool spread = word[2] == 'S';
     char word1 = word[2];
     if (mode == 'H')
-        hook();
+        stay(dos_keyboard_vector, keyfeed_hook_old, keyfeed_hook);
     if (mode == 'X')
-        return unhook();
+        return unstay(dos_keyboard_vector, keyfeed_hook_old, keyfeed_hook);
     if (mode == 'T')
         stay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
     if (mode == 'Y')
@@ -791,7 +712,7 @@ int main()
             read_codes(p, word);
             break;
         }
-        codes[code_count++] = hexadecimal(word);
+        codes[code_count++] = test_tool::number(word, 16);
     }
     if (mode == 'S') {
         stuff(false);

@@ -10,11 +10,13 @@
 //                            them; the codes (hexadecimal) go into the
 //                            BIOS keyboard buffer with INT 16h function
 //                            05h, the first ten ticks after the load, each
-//                            next one two ticks after the one before
+//                            next one two ticks after the one before (or
+//                            on the first tick after with room for it)
 //   TICKUSE /U               unhooks that handler and frees its memory
 //
 // Exit status: 0; 3 when /U finds the vector leading elsewhere.
 #include "dos/dos.h"
+#include "test_tool.h"
 
 asm(R"(
     .text
@@ -62,6 +64,8 @@ tickuse_tick:
     movw    %cs:tickuse_codes(%di), %cx
     movw    $0x0500, %ax
     int     $0x16
+    testb   %al, %al
+    jnz     1f              /* the buffer is full: again on the next tick */
     incw    %cs:tickuse_next
 1:  popw    %es
     popw    %di
@@ -81,60 +85,20 @@ DOS_TOO_LITTLE_MEMORY_MESSAGE("TICKUSE: not enough memory");
 namespace {
 
 constexpr uint8_t timer_vector = 0x08;
-constexpr uint16_t environment_field = 0x2C;
 // The interrupt's frame (flags, CS, IP) and the four registers the handler
 // pushes before it writes the rest.
 constexpr uint16_t frame_bytes = 6 + 8;
-
-uint16_t offset_of(const void *place)
-{
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place));
-}
-
-const char *next_word(const char *p, char *word, unsigned size)
-{
-    while (*p == ' ')
-        p++;
-    unsigned length = 0;
-    while (*p != ' ' && *p != '\r' && length + 1 < size)
-        word[length++] = *p++;
-    word[length] = '\0';
-    return p;
-}
-
-uint16_t number(const char *word, unsigned base)
-{
-    uint16_t value = 0;
-    for (; *word != '\0'; word++) {
-        char c = *word;
-        unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = static_cast<uint16_t>(value * base + digit);
-    }
-    return value;
-}
-
-int unhook()
-{
-    uint16_t segment, offset;
-    dos_get_vector(timer_vector, &segment, &offset);
-    if (offset != offset_of(tickuse_tick))
-        return 3;
-    uint16_t at = offset_of(tickuse_old);
-    dos_set_vector(timer_vector, dos_read_far(segment, static_cast<uint16_t>(at + 2)),
-                   dos_read_far(segment, at));
-    dos_free_block(dos_read_far(segment, environment_field));
-    dos_free_block(segment);
-    return 0;
-}
 
 } // namespace
 
 int main()
 {
+    using test_tool::next_word;
+    using test_tool::number;
     char word[16];
     const char *p = next_word(reinterpret_cast<const char *>(0x81), word, sizeof word);
     if (word[0] == '/')
-        return unhook();
+        return test_tool::unstay(timer_vector, tickuse_old, tickuse_tick);
     uint16_t bytes = number(word, 10);
     tickuse_bytes = bytes > frame_bytes ? static_cast<uint16_t>(bytes - frame_bytes) : 0;
     for (;;) {
@@ -143,16 +107,5 @@ int main()
             break;
         tickuse_codes[tickuse_code_count++] = number(word, 16);
     }
-    uint16_t segment, offset;
-    dos_get_vector(timer_vector, &segment, &offset);
-    tickuse_old[0] = static_cast<unsigned char>(offset);
-    tickuse_old[1] = static_cast<unsigned char>(offset >> 8);
-    tickuse_old[2] = static_cast<unsigned char>(segment);
-    tickuse_old[3] = static_cast<unsigned char>(segment >> 8);
-    asm volatile("cli" ::: "memory");
-    dos_set_vector(timer_vector, dos_program_segment(), offset_of(tickuse_tick));
-    asm volatile("sti" ::: "memory");
-    uint16_t own = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_program_paragraphs));
-    asm volatile("int $0x21" : : "a"(dos_keep), "d"(own) : "memory");
-    __builtin_unreachable();
+    test_tool::stay(timer_vector, tickuse_old, tickuse_tick);
 }
