@@ -15,8 +15,8 @@ ENTRY(_start)
    (DOS_STACK_SIZE of dos.h). */
 STACK_SIZE = DEFINED(dos_stack_size) ? dos_stack_size : 2048;
 /* The bytes of the program segment prefix that stay resident before the
-   resident part: prefix_kept of src/dos/resident.cpp, which must be the
-   same. */
+   resident part: RESIDENT_BASE of resident_layout.h, which resident.S
+   gives as resident_layout_base (checked below). */
 RESIDENT_BASE = 0x60;
 
 SECTIONS

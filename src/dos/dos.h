@@ -6,32 +6,34 @@
 
 #include <stdint.h>
 
+#include "dos_functions.h"
+
 // The DOS functions the programs use, as the value of AX (function in AH,
 // subfunction in AL).
 enum : uint16_t {
-    dos_set_vector_call = 0x2500,
-    dos_keep = 0x3100,
-    dos_get_vector_call = 0x3500,
-    dos_create = 0x3C00,
-    dos_open_read = 0x3D00,
-    dos_close = 0x3E00,
-    dos_read = 0x3F00,
-    dos_write = 0x4000,
-    dos_delete = 0x4100,
-    dos_get_attributes = 0x4300,
-    dos_set_attributes = 0x4301,
-    dos_device_information = 0x4400,
-    dos_duplicate = 0x4500,
-    dos_force_duplicate = 0x4600,
-    dos_allocate = 0x4800,
-    dos_free = 0x4900,
-    dos_resize = 0x4A00,
-    dos_execute = 0x4B00,
-    dos_exit = 0x4C00,
-    dos_exit_status = 0x4D00,
-    dos_list_of_lists = 0x5200,
-    dos_rename = 0x5600,
-    dos_full_name = 0x6000, // DOS 3 and later
+    dos_set_vector_call = DOS_SET_VECTOR << 8,
+    dos_keep = DOS_KEEP << 8,
+    dos_get_vector_call = DOS_GET_VECTOR << 8,
+    dos_create = DOS_CREATE << 8,
+    dos_open_read = DOS_OPEN << 8,
+    dos_close = DOS_CLOSE << 8,
+    dos_read = DOS_READ << 8,
+    dos_write = DOS_WRITE << 8,
+    dos_delete = DOS_DELETE << 8,
+    dos_get_attributes = DOS_ATTRIBUTES << 8,
+    dos_set_attributes = DOS_ATTRIBUTES << 8 | 1,
+    dos_device_information = DOS_DEVICE_CONTROL << 8,
+    dos_duplicate = DOS_DUPLICATE << 8,
+    dos_force_duplicate = DOS_FORCE_DUPLICATE << 8,
+    dos_allocate = DOS_ALLOCATE << 8,
+    dos_free = DOS_FREE << 8,
+    dos_resize = DOS_RESIZE << 8,
+    dos_execute = DOS_EXECUTE << 8,
+    dos_exit = DOS_EXIT << 8,
+    dos_exit_status = DOS_EXIT_STATUS << 8,
+    dos_list_of_lists = DOS_LIST_OF_LISTS << 8,
+    dos_rename = DOS_RENAME << 8,
+    dos_full_name = DOS_FULL_NAME << 8,
 };
 
 // Calls DOS function AH with AL, BX, CX and DX: AX on return, or -1 when

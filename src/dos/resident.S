@@ -6,15 +6,9 @@
    variables, the handlers, the scan code table, the stack), then the
    KEYS.MAC file as it was read but for each entry's text offset, which the
    loader makes the place of the text in the copy, then the name it was
-   loaded from, ended by a NUL: at most resident_name_size (80) bytes with
-   the NUL, which every name of a file on a local drive fits (the drive, a
-   directory path of 64 characters, a backslash, an 8.3 name); a longer
-   one, from a network drive or typed on DOS 2, is kept cut, its first 76
-   characters and "..." (keyplay.cpp). The block takes 16 bytes of DOS's
-   header, then 0x60 + resident_size + the file + the name rounded up to
-   whole paragraphs; with the longest name, no more than 1,024 bytes
-   besides the file's (size_report.py gives the figures). The handlers
-   address all of it from their own code segment.
+   loaded from, ended by a NUL (keyplay.cpp decides the name; resident.cpp
+   counts the block's paragraphs). The handlers address all of it from
+   their own code segment.
 
    How a macro plays. A defined key, read or peeked at through INT 16h
    (functions 00h, 01h, 10h, 11h), is swallowed and its text starts. While
@@ -645,11 +639,10 @@ dos_unload_resident:
     retl
 
 /* dos_describe_resident: what the copy that find_resident found holds.
-   Takes EAX a resident_description, which it fills in: the name the copy
-   keeps after its file (at most RESIDENT_NAME_SIZE - 1 characters, then a
-   NUL), the entries of the file's index, the file's bytes, and the bytes
-   the copy keeps besides the file's (the block's header and its
-   paragraphs, less the file). Clobbers EAX, ECX, EDX. */
+   Takes EAX a resident_description, which it fills in but for the
+   overhead: the name the copy keeps after its file (at most
+   RESIDENT_NAME_SIZE - 1 characters, then a NUL), the entries of the
+   file's index and the file's bytes. Clobbers EAX, ECX, EDX. */
 dos_describe_resident:
     pushw   %si
     pushw   %di
@@ -676,18 +669,9 @@ dos_describe_resident:
     loopnz  3b
     jz      4f
     movb    $0, %es:(%di)   /* the room is full: the name ends there */
-4:  movw    %ds, %ax
-    decw    %ax
-    movw    %ax, %ds
-    movw    BLOCK_SIZE, %ax /* the paragraphs of the copy's block */
-    popw    %ds
-    movzwl  %ax, %eax
-    incl    %eax            /* and its header's */
-    shll    $4, %eax
+4:  popw    %ds
     movzwl  %dx, %edx
     movl    %edx, DESCRIPTION_FILE_SIZE(%bx)
-    subl    %edx, %eax
-    movl    %eax, DESCRIPTION_OVERHEAD(%bx)
     popw    %bx
     popw    %di
     popw    %si
@@ -696,7 +680,8 @@ dos_describe_resident:
 /* dos_stay_resident: stays resident with a file the checker accepted.
    Takes EAX the file, EDX its bytes, ECX where its texts begin, and on the
    stack, after the return address, the scan code table (SCAN_CODE_COUNT
-   bytes) and the file's name (NUL-ended), each in 32 bits. The name goes
+   bytes), the file's name (NUL-ended) and the paragraphs of the copy's
+   block (resident.cpp counts them), each in 32 bits. The name goes
    after the file, the size and scan codes into the image, and each
    entry's text offset becomes the place of its text in the copy, so that
    the handler goes there at once; then dos_launch_resident. Never
@@ -726,9 +711,7 @@ dos_stay_resident:
     movw    $IN_IMAGE(resident_scan_codes), %di
     movw    $SCAN_CODE_COUNT - SCAN_CODE_FIRST, %cx
     rep movsb
-    movw    $resident_end + 15, %cx
-    addw    %dx, %cx
-    shrw    $4, %cx
+    movw    12(%bp), %cx
     movw    %bx, %ax
     jmp     dos_launch_resident
 

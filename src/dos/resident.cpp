@@ -14,18 +14,11 @@ static_assert(MACRO_ENTRY_SIZE == sizeof(macro_index_entry), "resident.S reads K
 static_assert(MACRO_ENTRY_TEXT == offsetof(macro_index_entry, text_offset),
               "resident.S reads an entry's text offset");
 static_assert(SCAN_CODE_COUNT == scan_code_count, "resident.S holds the scan code table");
-static_assert(DOS_KEEP << 8 == dos_keep && DOS_SET_VECTOR << 8 == dos_set_vector_call &&
-                  DOS_GET_VECTOR << 8 == dos_get_vector_call && DOS_CLOSE << 8 == dos_close &&
-                  DOS_ALLOCATE << 8 == dos_allocate && DOS_FREE << 8 == dos_free &&
-                  DOS_EXIT << 8 == dos_exit && DOS_LIST_OF_LISTS << 8 == dos_list_of_lists,
-              "resident.S calls the DOS functions of dos.h");
 static_assert(RESIDENT_NAME_SIZE == resident_name_size &&
                   DESCRIPTION_COUNT == offsetof(resident_description, macro_count) &&
                   DESCRIPTION_FILE_SIZE == offsetof(resident_description, file_size) &&
-                  DESCRIPTION_OVERHEAD == offsetof(resident_description, overhead) &&
                   sizeof(resident_description::macro_count) == 4 &&
-                  sizeof(resident_description::file_size) == 4 &&
-                  sizeof(resident_description::overhead) == 4,
+                  sizeof(resident_description::file_size) == 4,
               "resident.S fills in a resident_description");
 static_assert(resident_none == RESIDENT_NONE && resident_loaded == RESIDENT_LOADED &&
                   resident_hooked_over == RESIDENT_HOOKED_OVER,
@@ -37,8 +30,25 @@ uint32_t dos_find_resident();
 void dos_describe_resident(resident_description *description);
 void dos_unload_resident();
 [[noreturn]] void dos_stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
-                                    const uint8_t *scan_codes, const char *name);
+                                    const uint8_t *scan_codes, const char *name,
+                                    uint32_t paragraphs);
 }
+
+namespace {
+
+// The paragraphs of a copy's block, which is all a copy keeps but DOS's
+// header of it: the program segment prefix's start and the resident part,
+// the file, and its name with the NUL.
+uint16_t copy_paragraphs(uint32_t file_size, const char *name)
+{
+    uint16_t kept = static_cast<uint16_t>(file_size + 1);
+    while (*name++ != '\0')
+        kept++;
+    return static_cast<uint16_t>(
+        (static_cast<uint16_t>(reinterpret_cast<uintptr_t>(resident_end)) + kept + 15U) >> 4);
+}
+
+} // namespace
 
 resident_state find_resident()
 {
@@ -48,6 +58,7 @@ resident_state find_resident()
 void describe_resident(resident_description *description)
 {
     dos_describe_resident(description);
+    description->overhead = resident_overhead(description->file_size, description->name);
 }
 
 void unload_resident()
@@ -57,20 +68,12 @@ void unload_resident()
 
 uint32_t resident_overhead(uint32_t file_size, const char *name)
 {
-    // The block's header, then its paragraphs: the program segment
-    // prefix's start and the resident part, the file, and its name with
-    // the NUL.
-    uint16_t size = static_cast<uint16_t>(file_size);
-    uint16_t kept = static_cast<uint16_t>(size + 1);
-    while (*name++ != '\0')
-        kept++;
-    uint16_t paragraphs = static_cast<uint16_t>(
-        (static_cast<uint16_t>(reinterpret_cast<uintptr_t>(resident_end)) + kept + 15U) >> 4);
-    return 16 + 16U * paragraphs - size;
+    // The block's header, then its paragraphs, less the file.
+    return 16 + 16U * copy_paragraphs(file_size, name) - file_size;
 }
 
 void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,
                    const uint8_t *scan_codes, const char *name)
 {
-    dos_stay_resident(file, size, text_start, scan_codes, name);
+    dos_stay_resident(file, size, text_start, scan_codes, name, copy_paragraphs(size, name));
 }

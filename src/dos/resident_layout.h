@@ -1,7 +1,7 @@
 /* The numbers the resident player (resident.S) shares with the C++ code:
    plain #defines, so that the assembler's preprocessor reads them too.
    resident.cpp ties them to the KEYS.MAC layout, the scan code table and
-   dos.h with static_asserts. */
+   the resident services' structures with static_asserts. */
 #ifndef KEYCOMP_DOS_RESIDENT_LAYOUT_H
 #define KEYCOMP_DOS_RESIDENT_LAYOUT_H
 
@@ -15,11 +15,10 @@
 #define MACRO_ENTRY_TEXT 2
 
 /* A resident_description (platform/resident.h), as dos_describe_resident
-   fills it in: the name, then three 32-bit numbers. */
+   fills it in: the name, then two 32-bit numbers. */
 #define RESIDENT_NAME_SIZE 80
 #define DESCRIPTION_COUNT 80
 #define DESCRIPTION_FILE_SIZE 84
-#define DESCRIPTION_OVERHEAD 88
 
 /* The bytes below this have a scan code in the resident table, from
    SCAN_CODE_FIRST on: byte 0 ends a text and is never typed. */
@@ -31,17 +30,8 @@
 #define RESIDENT_LOADED 1
 #define RESIDENT_HOOKED_OVER 2
 
-/* DOS functions (AH). */
-#define DOS_FLUSH_AND_READ 0x0C
-#define DOS_SET_VECTOR 0x25
-#define DOS_KEEP 0x31
-#define DOS_GET_VECTOR 0x35
-#define DOS_CLOSE 0x3E
-#define DOS_ALLOCATE 0x48
-#define DOS_FREE 0x49
-#define DOS_EXIT 0x4C
-#define DOS_LIST_OF_LISTS 0x52
-#define DOS_MEMORY_STRATEGY 0x58
+/* The DOS functions it calls. */
+#include "dos_functions.h"
 
 /* The word of the program segment prefix that holds the environment's
    segment. */
