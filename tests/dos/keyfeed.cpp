@@ -52,8 +52,9 @@
 //                            (AL=0), stuffs q (1071h), then polls as /P
 //   KEYFEED /W FILE CODE...  stuffs nothing at once: the first code five
 //                            ticks on, the second ten ticks after it,
-//                            each further one a tick after the one before; meanwhile reads with INT 16h 00h, each
-//                            read waiting in the BIOS, up to the last code
+//                            each further one a tick after the one before;
+//                            meanwhile reads with INT 16h 00h, each read
+//                            waiting in the BIOS, up to the last code
 //                            (FILE: the keystrokes read); /WD the same with
 //                            reads of DOS (INT 21h 08h), up to F11's 00 85,
 //                            F11 stuffed after the codes (FILE: the bytes)
