@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/exported_table.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
 #include "support/test_name.h"
@@ -30,23 +29,9 @@ void PrintTo(const table_case &c, std::ostream *os)
     *os << testing::PrintToString(c.name);
 }
 
-std::optional<std::string> take_field(const std::string &data, size_t *at)
-{
-    uint32_t length = 0;
-    for (int i = 3; i >= 0; i--)
-        length = length << 8 | static_cast<unsigned char>(data.at(*at + static_cast<size_t>(i)));
-    *at += 4;
-    if (length == 0xFFFFFFFF)
-        return std::nullopt;
-    std::string field = data.substr(*at, length);
-    *at += length;
-    return field;
-}
-
 std::vector<table_case> end_to_end_table()
 {
-    std::ifstream file(END_TO_END_CASES, std::ios::binary);
-    std::string data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string data = exported_table(END_TO_END_CASES);
     std::vector<table_case> cases;
     for (size_t at = 0; at < data.size();) {
         table_case c;

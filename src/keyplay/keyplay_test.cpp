@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/key_codes.h"
+#include "support/exported_table.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
 #include "support/memory_resident.h"
@@ -16,26 +19,10 @@ namespace {
 constexpr uint16_t f1 = 0x3B00;
 constexpr uint16_t f2 = 0x3C00;
 
-// F1 types "dir"; F1 and F2 type "dir" and "cls"; a key code that no key
-// has; a text line with a line feed alone, which no KEYS.TXT gives.
+// F1 types "dir"; F1 and F2 type "dir" and "cls".
 const std::string one_macro = entry(f1, 0) + end_marker + std::string("dir\r\n\0", 6);
 const std::string two_macros =
     entry(f1, 0) + entry(f2, 6) + end_marker + std::string("dir\r\n\0cls\r\n\0", 12);
-const std::string unknown_key = entry(0x1234, 0) + end_marker + std::string(1, '\0');
-const std::string bare_line_feed = entry(f1, 0) + end_marker + std::string("a\nb\r\n\0", 6);
-
-const std::string usage = "usage: keyplay [FILE]\n"
-                          "       keyplay /S | /U | /?\n";
-const std::string help = "\n"
-                         "Loads the keyboard macros of FILE (KEYS.MAC when none is given) and\n"
-                         "stays resident: each key the file defines then types its text. Loading\n"
-                         "again replaces the macros.\n"
-                         "\n"
-                         "  /S  say what is loaded; exit status 1 when nothing is\n"
-                         "  /U  unload\n"
-                         "  /?  show this help\n";
-const std::string hooked =
-    "keyplay: another program took the keyboard after keyplay; unload it first\n";
 // The copy found loaded or hooked over.
 const std::string old_copy = "keyplay: loaded C:\\OLD\\KEYS.MAC: 2 macros\n"
                              "760 bytes resident and the file's 84 bytes\n";
@@ -165,13 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                     .stays = true,
                     .kept = longer_kept},
         // Loads refused: nothing loaded, nothing changed.
-        player_case{.what = "hooked over: no reload",
-                    .arguments = "",
-                    .state = resident_hooked_over,
-                    .status = 1,
-                    .err = hooked,
-                    .calls = "find",
-                    .opened = "KEYS.MAC"},
         player_case{.what = "a device is not read",
                     .arguments = "CON",
                     .device = true,
@@ -185,56 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 1,
                     .err = "keyplay: NUL: a device, not a file\n",
                     .opened = "NUL"},
-        player_case{.what = "a missing file",
-                    .arguments = "NONE.MAC",
-                    .exists = false,
-                    .state = resident_loaded,
-                    .status = 1,
-                    .err = "keyplay: NONE.MAC: cannot be opened\n",
-                    .opened = "NONE.MAC"},
         player_case{.what = "a read that fails",
                     .arguments = "",
                     .fail_read_at = 0,
                     .status = 1,
                     .err = "keyplay: KEYS.MAC: cannot be read\n",
-                    .opened = "KEYS.MAC"},
-        player_case{.what = "a damaged file, while loaded",
-                    .arguments = "BAD.MAC",
-                    .file = unknown_key,
-                    .state = resident_loaded,
-                    .status = 1,
-                    .err = "keyplay: BAD.MAC: offset 0: unknown key code 0x1234\n",
-                    .opened = "BAD.MAC"},
-        player_case{
-            .what = "a damaged file with a long name: the line breaks at a blank",
-            .arguments = "DIRECTORY\\SUBDIR\\FURTHER\\DAMAGED.MAC",
-            .file = unknown_key,
-            .status = 1,
-            .err = "keyplay: DIRECTORY\\SUBDIR\\FURTHER\\DAMAGED.MAC: offset 0: unknown key code\n"
-                   "0x1234\n",
-            .opened = "DIRECTORY\\SUBDIR\\FURTHER\\DAMAGED.MAC"},
-        player_case{
-            .what = "a file no KEYS.TXT gives",
-            .arguments = "LF.MAC",
-            .file = bare_line_feed,
-            .status = 1,
-            .err = "keyplay: LF.MAC: offset 7: cannot be written as KEYS.TXT: entry 1 (F1), text\n"
-                   "line 1 holds a line feed without a carriage return before it\n",
-            .opened = "LF.MAC"},
-        player_case{
-            .what = "an empty file",
-            .arguments = "E.MAC",
-            .file = "",
-            .status = 1,
-            .err =
-                "keyplay: E.MAC: offset 0: the file ends inside the index, before its end marker\n",
-            .opened = "E.MAC"},
-        player_case{.what = "a file one byte longer than the longest",
-                    .arguments = "",
-                    .file = one_macro +
-                            std::string(max_macro_file_size + 1 - one_macro.size(), 'x'),
-                    .status = 1,
-                    .err = "keyplay: KEYS.MAC: offset 16390: more than 16384 bytes of text\n",
                     .opened = "KEYS.MAC"},
         // /U.
         player_case{.what = "unload",
@@ -247,17 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
                     .state = resident_loaded,
                     .out = "keyplay: unloaded\n",
                     .calls = "find unload"},
-        player_case{.what = "unload with nothing loaded",
-                    .arguments = "/U",
-                    .status = 1,
-                    .err = "keyplay: not loaded\n",
-                    .calls = "find"},
-        player_case{.what = "unload hooked over",
-                    .arguments = "/U",
-                    .state = resident_hooked_over,
-                    .status = 1,
-                    .err = hooked,
-                    .calls = "find"},
         // /S.
         player_case{.what = "status loaded",
                     .arguments = "/S",
@@ -268,50 +192,74 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = "/s /S",
                     .state = resident_hooked_over,
                     .out = old_copy + "another program took the keyboard after keyplay\n",
-                    .calls = "find describe"},
-        player_case{.what = "status with nothing loaded: exit status 1",
-                    .arguments = "/S",
-                    .status = 1,
-                    .out = "keyplay: not loaded\n",
-                    .calls = "find"},
-        // /? and usage errors: the resident copy is not looked for.
-        player_case{
-            .what = "help", .arguments = "/?", .state = resident_loaded, .out = usage + help},
-        player_case{
-            .what = "help before anything else", .arguments = "/? /X A B", .out = usage + help},
-        player_case{.what = "an unknown switch",
-                    .arguments = "/X",
-                    .status = 2,
-                    .err = "keyplay: unknown switch /X\n" + usage},
-        player_case{.what = "a switch of two letters",
-                    .arguments = "/US",
-                    .status = 2,
-                    .err = "keyplay: unknown switch /US\n" + usage},
-        player_case{.what = "a slash alone",
-                    .arguments = "/",
-                    .status = 2,
-                    .err = "keyplay: unknown switch /\n" + usage},
-        player_case{.what = "status and unload",
-                    .arguments = "/S /U",
-                    .status = 2,
-                    .err = "keyplay: more than one switch: /U\n" + usage},
-        player_case{.what = "two files",
-                    .arguments = "A.MAC B.MAC",
-                    .status = 2,
-                    .err = "keyplay: more than one file: B.MAC\n" + usage},
-        player_case{.what = "a file with unload, a slash ending the name",
-                    .arguments = "A.MAC/U",
-                    .status = 2,
-                    .err = "keyplay: no file goes with /S or /U: A.MAC\n" + usage},
-        player_case{.what = "a file with status",
-                    .arguments = "/S A.MAC",
-                    .status = 2,
-                    .err = "keyplay: no file goes with /S or /U: A.MAC\n" + usage},
-        player_case{.what = "a name too long",
-                    .arguments = std::string(128, 'L'),
-                    .status = 2,
-                    .err = "keyplay: file name too long:\n" + std::string(128, 'L') + "\n" +
-                           usage}),
+                    .calls = "find describe"}),
     [](const testing::TestParamInfo<player_case> &info) { return test_name(info.param.what); });
+
+// A case of the player's table, as tests/cases/keyplay_cases.py exports it.
+struct table_case {
+    std::string name;
+    std::string arguments;
+    std::optional<std::string> file; // the file the run opens; none: no such file
+    std::string state;               // of the copy in memory: none, loaded, hooked over
+    int status;
+    std::string out;
+    std::string err;
+    std::string calls;
+};
+
+void PrintTo(const table_case &c, std::ostream *os)
+{
+    *os << testing::PrintToString(c.name);
+}
+
+std::vector<table_case> player_table()
+{
+    std::string data = exported_table(KEYPLAY_CASES);
+    std::vector<table_case> cases;
+    for (size_t at = 0; at < data.size();) {
+        table_case c;
+        c.name = take_field(data, &at).value();
+        c.arguments = take_field(data, &at).value();
+        c.file = take_field(data, &at);
+        c.state = take_field(data, &at).value();
+        c.status = std::stoi(take_field(data, &at).value());
+        c.out = take_field(data, &at).value();
+        c.err = take_field(data, &at).value();
+        c.calls = take_field(data, &at).value();
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class PlayerTable : public testing::TestWithParam<table_case> {};
+
+// Each case of the table, run over the platform and the resident services
+// in memory: what the DOS runner sees in DOSBox, and the calls.
+TEST_P(PlayerTable, GivesWhatTheTableSays)
+{
+    const table_case &c = GetParam();
+    memory_setup setup;
+    setup.input = c.file.value_or("");
+    setup.input_exists = c.file.has_value();
+    setup.directory = "C:\\WORK\\";
+    resident_setup copy;
+    copy.state = c.state == "loaded"        ? resident_loaded
+                 : c.state == "hooked over" ? resident_hooked_over
+                                            : resident_none;
+    copy.name = "C:\\OLD\\KEYS.MAC";
+    resident_record record;
+    use_memory_resident(copy, record);
+    memory_result r = run_in_memory(setup, [&] { return run_keyplay(c.arguments.c_str()); });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(record.calls, c.calls);
+    EXPECT_FALSE(r.input_open_at_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlayerTable, testing::ValuesIn(player_table()),
+                         [](const testing::TestParamInfo<table_case> &info) {
+                             return test_name(info.param.name);
+                         });
 
 } // namespace

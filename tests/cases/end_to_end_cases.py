@@ -237,7 +237,7 @@ _names = [case.name for case in CASES]
 assert len(_names) == len(set(_names)), "case names are unique"
 
 
-def _field(data):
+def export_field(data):
     """A field of the exported table: its length, 4 bytes little-endian, and
     its bytes; no value at all is the length 0xFFFFFFFF."""
     if data is None:
@@ -256,9 +256,9 @@ def export(path):
             if case.mac_read_only or case.mac_is_directory or case.args:
                 continue
             written = None if case.keys_mac is UNCHANGED else case.keys_mac
-            f.write(_field(case.name.encode()) + _field(case.keys_txt)
-                    + _field(str(case.status).encode()) + _field(case.stdout.encode())
-                    + _field(case.stderr.encode()) + _field(written))
+            f.write(b"".join(export_field(value) for value in (
+                case.name.encode(), case.keys_txt, str(case.status).encode(),
+                case.stdout.encode(), case.stderr.encode(), written)))
 
 
 if __name__ == "__main__":

@@ -40,6 +40,7 @@ import os
 import struct
 
 import keyboard_codes
+import keyplay_cases
 
 F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
@@ -333,14 +334,7 @@ DIFFERENCES[UNLOAD_ROW] = {
                 "child",
 }
 
-HELP = ("\n"
-        "Loads the keyboard macros of FILE (KEYS.MAC when none is given) and\n"
-        "stays resident: each key the file defines then types its text. Loading\n"
-        "again replaces the macros.\n"
-        "\n"
-        "  /S  say what is loaded; exit status 1 when nothing is\n"
-        "  /U  unload\n"
-        "  /?  show this help\n")
+HOOKED = keyplay_cases.HOOKED
 # Devices that open as files: reading them would never end (CON waits for
 # the keyboard, AUX for the serial line, CLOCK$ gives the time for ever) or
 # gives nothing (NUL). DOSBox's DOS has no CLOCK$, and DOSBox-X's (its
@@ -485,10 +479,8 @@ def case_commands(host_dir, dos):
     write(os.path.join(host_dir, "R", "BAD.MAC"), BAD_MAC)
     write(os.path.join(host_dir, "R", "BARELF.MAC"), BARE_LF_MAC)
     small, bigger = "\\R\\SMALL\\KEYS.MAC", "\\R\\BIGGER\\KEYS.MAC"
-    lines += ["cd \\R",
-              run("NONE", "/U"), run("HELP", "/?"), run("SWITCH", "/X"),
-              run("TWO", "A.MAC B.MAC"), run("FILEU", "A.MAC /U"), run("MISSING", "NONE.MAC"),
-              run("DAMAGED0", "BAD.MAC"), run("STATN", "/S"), run("SWITCHES", "/S /U")]
+    lines += table_commands(host_dir)
+    lines += ["cd \\R"]
     lines += [run("DEV%s0" % letter, device) for letter, device in DEVICES]
     # Load and reload, back and forth: no memory lost.
     for i, path in enumerate([small, bigger, small, bigger, small]):
@@ -551,6 +543,48 @@ def case_commands(host_dir, dos):
               run("CONU", "/U")]
     return lines
 
+
+
+# The rows of the player's case table that a DOS command line can give,
+# each from a directory of its own holding its file; a copy loaded from
+# C:\\T\\OLD.MAC before it when the row finds one, hooked over by KEYFEED
+# /H when the row says so, and unloaded after it (which shows that it was
+# still there). The rows' calls of the resident services are the in-memory
+# runner's to check.
+TABLE = [case for case in keyplay_cases.CASES if not case.memory_only]
+
+
+def table_commands(host_dir):
+    write(os.path.join(host_dir, "T", "OLD.MAC"), keyplay_cases.ONE_MACRO)
+    lines = []
+    for number, case in enumerate(TABLE, 1):
+        prefix = "T%02d" % number
+        directory = os.path.join(host_dir, "T", prefix)
+        os.makedirs(directory, exist_ok=True)
+        if case.file is not None and case.opened():
+            write(os.path.join(directory, *case.opened().split("\\")), case.file)
+        lines.append("cd \\T\\%s" % prefix)
+        if case.state != keyplay_cases.NONE:
+            lines += ["C:\\KEYPLAY.COM C:\\T\\OLD.MAC>C:\\OUT\\%sL.OUT" % prefix]
+        if case.state == keyplay_cases.HOOKED_OVER:
+            lines.append("C:\\KEYFEED.COM /H")
+        lines.append(run(prefix, case.arguments))
+        if case.state == keyplay_cases.HOOKED_OVER:
+            lines.append("C:\\KEYFEED.COM /X")
+        if case.state != keyplay_cases.NONE:
+            lines.append(run(prefix + "U", "/U"))
+        lines.append(feed("M", prefix + ".MEM"))
+    return lines
+
+
+def check_table(out_dir, report, loads):
+    for number, case in enumerate(TABLE, 1):
+        prefix = "T%02d" % number
+        problems = expect_run(out_dir, prefix, case.status, case.stdout, case.stderr)
+        if case.state != keyplay_cases.NONE:
+            problems += expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
+        problems += loads.expect_back(prefix + ".MEM")
+        report.check("table: " + case.name, problems)
 
 
 def beside_commands(host_dir, dos):
@@ -821,24 +855,9 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
         problems += loads.expect_back(case + "U.MEM")
         report.check("play: " + row(name, dos), problems)
 
-    usage = "usage: keyplay [FILE]\n       keyplay /S | /U | /?\n"
-    hooked = "keyplay: another program took the keyboard after keyplay; unload it first\n"
-    report.check("/U with nothing loaded", expect_run(out_dir, "NONE", 1, "",
-                                                      "keyplay: not loaded\n"))
-    report.check("/S with nothing loaded: exit status 1",
-                 expect_run(out_dir, "STATN", 1, "keyplay: not loaded\n"))
-    report.check("/? prints the help", expect_run(out_dir, "HELP", 0, usage + HELP))
-    report.check("usage errors", expect_run(out_dir, "SWITCH", 2, "",
-                                            "keyplay: unknown switch /X\n" + usage)
-                 + expect_run(out_dir, "TWO", 2, "", "keyplay: more than one file: B.MAC\n" + usage)
-                 + expect_run(out_dir, "FILEU", 2, "",
-                              "keyplay: no file goes with /S or /U: A.MAC\n" + usage)
-                 + expect_run(out_dir, "SWITCHES", 2, "",
-                              "keyplay: more than one switch: /U\n" + usage))
-    report.check("a missing file", expect_run(out_dir, "MISSING", 1, "",
-                                              "keyplay: NONE.MAC: cannot be opened\n"))
+    hooked = HOOKED
     damaged = "keyplay: BAD.MAC: offset 0: unknown key code 0x1234\n"
-    report.check("a damaged file, nothing loaded", expect_run(out_dir, "DAMAGED0", 1, "", damaged))
+    check_table(out_dir, report, loads)
     for letter, device in DEVICES:
         report.check(row("the device %s, nothing loaded: refused" % device, dos),
                      expect_device(out_dir, "DEV%s0" % letter, device, dos))
