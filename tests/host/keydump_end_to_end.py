@@ -118,6 +118,7 @@ BRACE = table.entry(0x3B00, 0) + table.MARKER + b"}\r\n\x00"
 EXAMPLE = table.crlf("F1 {\ndir /w\n}\n")
 EXAMPLE_MAC = table.OVERVIEW_MAC
 EXAMPLE_DUMP = b"F1\r\ndir /w\r\n}\r\n"
+KEYS_TXT_GIVEN = b"keydump: %s: a KEYS.TXT, not a KEYS.MAC: compile it with keycomp\n"
 
 
 class Cli:
@@ -144,11 +145,15 @@ def cli_cases(version):
         Cli("-- ends the options", ["--", "--map"], 0, EXAMPLE_DUMP, b"",
             files={"--map": EXAMPLE_MAC}),
         Cli("--help", ["--help"], 0, None, b""),
+        Cli("-h", ["-h"], 0, None, b""),
         Cli("--version", ["--version"], 0, ("keydump %s\n" % version).encode(), b""),
         Cli("unknown option", ["--bogus"], 2, b"",
             b"keydump: unknown option --bogus\n" + USAGE.encode()),
         Cli("unknown short option", ["-x"], 2, b"", b"keydump: unknown option -x\n" + USAGE.encode()),
-        Cli("options before the file only", ["KEYS.MAC", "--map"], 2, b"",
+        Cli("--map after the file", ["KEYS.MAC", "--map"], 0, None, b""),
+        Cli("an unknown option after the file", ["KEYS.MAC", "--bogus"], 2, b"",
+            b"keydump: unknown option --bogus\n" + USAGE.encode()),
+        Cli("an option after --", ["--", "KEYS.MAC", "--map"], 2, b"",
             b"keydump: more than one file: --map\n" + USAGE.encode()),
         Cli("two files", ["a", "b"], 2, b"", b"keydump: more than one file: b\n" + USAGE.encode()),
         Cli("no KEYS.MAC", [], 1, b"", b"keydump: KEYS.MAC: No such file or directory\n",
@@ -171,6 +176,23 @@ def cli_cases(version):
             b"text line 1 begins with \"}\"\n", files={"KEYS.MAC": BRACE}),
         Cli("--map of a text line beginning with a brace", ["--map"], 0, None, b"",
             files={"KEYS.MAC": BRACE}),
+        # A KEYS.TXT given by mistake: text with no NUL before any Ctrl-Z,
+        # its first line that is not blank a header keycomp takes.
+        Cli("a KEYS.TXT", ["KEYS.TXT"], 1, b"", KEYS_TXT_GIVEN % b"KEYS.TXT",
+            files={"KEYS.TXT": table.crlf("F1 {\ndir /w\n}\n")}),
+        Cli("a KEYS.TXT on standard input, --map", ["--map", "-"], 1, b"",
+            KEYS_TXT_GIVEN % b"standard input", files={}, stdin=b"\n \t\nShift F1\ncls\n}\n"),
+        Cli("a KEYS.TXT with an Esc, a NUL after its Ctrl-Z", ["A.TXT"], 1, b"",
+            KEYS_TXT_GIVEN % b"A.TXT", files={"A.TXT": b"alt w\r\n\x1b:w\r\n}\r\n\x1a\x00"}),
+        Cli("text whose first word is no key", ["notes.txt"], 1, b"",
+            b"keydump: notes.txt: offset 0: unknown key code 0x6F6E\n",
+            files={"notes.txt": b"notes on F1\n"}),
+        Cli("a modifier with a key that has no code with it", ["A.TXT"], 1, b"",
+            b"keydump: A.TXT: offset 0: unknown key code 0x7463\n",
+            files={"A.TXT": b"ctrl 1\r\nx\r\n}\r\n"}),
+        Cli("a KEYS.TXT with a NUL in its text", ["A.TXT"], 1, b"",
+            b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
+            files={"A.TXT": b"F1\r\na\x00b\r\n}\r\n"}),
     ]
 
 
@@ -197,8 +219,10 @@ def run_cli(keydump, case):
         if case.stdout is None:
             if status == 0 and not out:
                 problems.append("nothing on standard output")
-            if case.args == ["--help"] and not out.startswith(console(USAGE.encode())):
+            if case.args in (["--help"], ["-h"], ["/?"]) and not out.startswith(console(USAGE.encode())):
                 problems.append("help begins %r" % out[:60])
+            if {"--map", "/M", "/m"} & set(case.args) and status == 0 and not out.startswith(b"+----+"):
+                problems.append("no drawing: %r" % out[:60])
         elif out != console(case.stdout):
             problems.append("stdout %r, expected %r" % (out[:200], console(case.stdout)))
         if err != console(case.stderr):
@@ -302,6 +326,13 @@ WINDOWS_CLI = [
         files={UNICODE_NAME: EXAMPLE_MAC}),
     Cli("--map of a file name beyond the ANSI code page", ["--map", UNICODE_NAME], 0, None, b"",
         files={UNICODE_NAME: EXAMPLE_MAC}),
+    # The switches as on DOS; a longer word that begins with "/" is a path.
+    Cli("/M", ["/M"], 0, None, b""),
+    Cli("/m after the file", ["KEYS.MAC", "/m"], 0, None, b""),
+    Cli("/?", ["/?"], 0, None, b""),
+    Cli("an unknown switch", ["/X"], 2, b"", b"keydump: unknown option /X\n" + USAGE.encode()),
+    Cli("a path that begins with /", ["/no/such.mac"], 1, b"",
+        b"keydump: /no/such.mac: No such file or directory\n", files={}),
 ]
 
 
