@@ -268,10 +268,16 @@ def help_checks(out_dir, numbers):
     return problems
 
 
-def main():
+def missing():
+    """Why KEYDUMP.COM cannot be tested here, or None."""
     if shutil.which("dosbox") is None:
-        print("SKIPPED: KEYDUMP.COM is not tested in DOSBox: not installed: dosbox "
-              "(apt-get install dosbox)")
+        return "not installed: dosbox (apt-get install dosbox)"
+    return None
+
+
+def main():
+    if missing():
+        print("SKIPPED: KEYDUMP.COM is not tested in DOSBox: " + missing())
         return SKIPPED
     keydump_com, runcase, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
     cases = runs(None)

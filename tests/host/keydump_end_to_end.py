@@ -1,6 +1,6 @@
 """Runs keydump as a user would: the round trip through keycomp over every
-successful case of the end-to-end table, the command line, damaged and
-unwritable files, the map and its colours.
+successful case of the end-to-end table and every example of examples/, the
+command line, damaged and unwritable files, the map and its colours.
 
 usage: keydump_end_to_end.py KEYDUMP KEYCOMP VERSION
        keydump_end_to_end.py --wine PREFIX KEYDUMP.EXE KEYCOMP.EXE VERSION
@@ -11,6 +11,7 @@ too: a file name beyond the ANSI code page. Without Wine the test is
 skipped (exit status 77).
 """
 
+import glob
 import os
 import pty
 import re
@@ -25,6 +26,10 @@ import host_run  # noqa: E402
 from report import Report  # noqa: E402
 
 MAP_GOLDEN = os.path.join(HERE, "..", "cases", "keydump_map.txt")
+EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+# The largest KEYS.MAC there is: 50 entries, the end marker, 16,384 bytes of
+# text. examples/LARGEST.TXT compiles to it.
+LARGEST_MAC_SIZE = 4 * 50 + 2 + 16384
 USAGE = ("usage: keydump [--map] [FILE]\n"
          "       keydump --help | --version\n")
 
@@ -196,6 +201,18 @@ def cli_cases(version):
     ]
 
 
+def example_checks(keydump, keycomp, path):
+    """An example compiles, and its KEYS.MAC comes back through keydump."""
+    mac = compile_text(keycomp, host_run.read(path))
+    if mac is None:
+        return ["keycomp does not compile it"]
+    problems = round_trip(keydump, keycomp, mac)
+    if os.path.basename(path) == "LARGEST.TXT" and len(mac) != LARGEST_MAC_SIZE:
+        problems.append("compiles to %d bytes, not the largest KEYS.MAC, %d"
+                        % (len(mac), LARGEST_MAC_SIZE))
+    return problems
+
+
 def run_cli(keydump, case):
     directory = host_run.scratch_directory()
     program = keydump
@@ -352,6 +369,8 @@ def main():
     for case in table.CASES:
         if case.status == 0:
             report.check("round trip: " + case.name, round_trip(keydump, keycomp, case.keys_mac))
+    for path in sorted(glob.glob(os.path.join(EXAMPLES, "*.TXT"))):
+        report.check("example " + os.path.basename(path), example_checks(keydump, keycomp, path))
     cases = cli_cases(version)
     if SYSTEM.crlf:
         # Wine runs as the user who started it: no file is kept from it.
