@@ -178,13 +178,14 @@ static void sink_drawing(const text_sink &out, const drawing &d, bool colour)
 static void sink_legend(const text_sink &out, bool colour)
 {
 #ifdef KEY_MAP_25_ROWS
+    // In two lines.
     sink_painted(out, "p s c a", paint_defined, colour);
     sink_text(out, "  one definition: alone, with shift, ctrl, alt   ");
     sink_painted(out, "2-9 +", paint_repeated, colour);
-    sink_text(out, "  that many\n"
-                   ".  none   =  the same keystroke as alone   (blank)  no code with that modifier\n");
-    return;
-#endif
+    sink_text(out,
+              "  that many\n"
+              ".  none   =  the same keystroke as alone   (blank)  no code with that modifier\n");
+#else
     sink_painted(out, "p s c a", paint_defined, colour);
     sink_text(out, "  one definition for the key alone, with shift, with ctrl, with alt\n");
     sink_painted(out, "2-9 +  ", paint_repeated, colour);
@@ -192,6 +193,7 @@ static void sink_legend(const text_sink &out, bool colour)
                    ".        no definition\n"
                    "=        the same keystroke as the key alone\n"
                    "(blank)  the key gives no code with that modifier\n");
+#endif
 }
 
 static void count_bytes(void *context, const char * /*bytes*/, unsigned length)

@@ -35,26 +35,25 @@ static const char help_text[] = "\n"
                                 "  --map, /M   draw the keyboard instead\n"
                                 "  --help, /?  show this help\n"
                                 "  --version   show the version\n";
-#elif defined(_WIN32)
+#else
+// The description of the help, the same on POSIX and Windows.
+#define HELP_INTRO                                                                                 \
+    "\n"                                                                                           \
+    "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"                    \
+    "standard input) and writes on standard output the KEYS.TXT that keycomp\n"                    \
+    "compiles back to the same bytes.\n"                                                           \
+    "\n"
+#ifdef _WIN32
 static const char help_text[] =
-    "\n"
-    "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"
-    "standard input) and writes on standard output the KEYS.TXT that keycomp\n"
-    "compiles back to the same bytes.\n"
-    "\n"
-    "  --map, /M        draw the keyboard instead, marking the defined keys\n"
-    "  -h, --help, /?   show this help and exit\n"
-    "  --version        show the version and exit\n";
+    HELP_INTRO "  --map, /M        draw the keyboard instead, marking the defined keys\n"
+               "  -h, --help, /?   show this help and exit\n"
+               "  --version        show the version and exit\n";
 #else
 static const char help_text[] =
-    "\n"
-    "Checks the keyboard macro file FILE (KEYS.MAC when none is given, - for\n"
-    "standard input) and writes on standard output the KEYS.TXT that keycomp\n"
-    "compiles back to the same bytes.\n"
-    "\n"
-    "  --map       draw the keyboard instead, marking the defined keys\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n";
+    HELP_INTRO "  --map       draw the keyboard instead, marking the defined keys\n"
+               "  -h, --help  show this help and exit\n"
+               "  --version   show the version and exit\n";
+#endif
 #endif
 
 #if defined(KEYDUMP_DOS) || defined(_WIN32)
@@ -190,8 +189,8 @@ static bool is_keys_text(const unsigned char *bytes, uint32_t size)
             return false;
     uint32_t at = 0;
     // The first word of the first line that is not blank.
-    while (at < size && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
-                         bytes[at] == '\n'))
+    while (at < size &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
         at++;
     const char *words[2];
     unsigned lengths[2];
@@ -208,8 +207,8 @@ static bool is_keys_text(const unsigned char *bytes, uint32_t size)
     if (count == 0)
         return false;
     for (int m = 0; m < 3; m++)
-        if (count == 2 && same_word(words[0], lengths[0], modifier_words[m],
-                                    text_length_of(modifier_words[m])))
+        if (count == 2 &&
+            same_word(words[0], lengths[0], modifier_words[m], text_length_of(modifier_words[m])))
             return find_key_code(words[1], lengths[1], modifiers[m]) != 0;
     return find_key_code(words[0], lengths[0], modifier_none) != 0;
 }
@@ -274,7 +273,8 @@ int main(int argc, char **argv)
 #ifndef KEYDUMP_DOS
     // KEYDUMP.COM has no room for the key name lookup that this takes.
     if (!sound && is_keys_text(file_bytes, size))
-        return complain(exit_failure, name, ": a KEYS.TXT, not a KEYS.MAC: compile it with keycomp");
+        return complain(exit_failure, name,
+                        ": a KEYS.TXT, not a KEYS.MAC: compile it with keycomp");
 #endif
     if (sound && !map)
         sound = check_keys_text_form(layout, &fault);
