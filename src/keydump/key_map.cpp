@@ -268,7 +268,8 @@ void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
     sink_drawing(out, d, colour);
     sink_char(out, '\n');
     sink_legend(out, colour);
-    if (rows_saved == 0)
-        sink_char(out, '\n');
+#ifndef KEY_MAP_25_ROWS
+    sink_char(out, '\n');
+#endif
     sink_totals(out, layout, counts);
 }

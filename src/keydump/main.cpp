@@ -223,11 +223,12 @@ static int print_text(const char *text, const char *more = "")
     return finish_output(o);
 }
 
-int main(int argc, char **argv)
+// The options and the file of the command line, in any order; -1 when the
+// run goes on, else the status of a run that ends here (the help, the
+// version, a wrong command line).
+static int read_command_line(int argc, char **argv, bool *map, const char **path)
 {
-    bool map = false;
     bool options = true; // until "--"
-    const char *path = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (options) {
@@ -243,7 +244,6 @@ int main(int argc, char **argv)
                 options = false;
                 continue;
             }
-            // Options come before or after the file name, as users type them.
             if (arg[0] == '-' && arg[1] != '\0') {
                 if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
                     return print_text(usage_text, help_text);
@@ -251,14 +251,24 @@ int main(int argc, char **argv)
                     return print_text("keydump " KEYDUMP_VERSION "\n");
                 if (strcmp(arg, "--map") != 0)
                     return usage_error("unknown option ", arg);
-                map = true;
+                *map = true;
                 continue;
             }
         }
-        if (path != nullptr)
+        if (*path != nullptr)
             return usage_error("more than one file: ", arg);
-        path = arg;
+        *path = arg;
     }
+    return -1;
+}
+
+int main(int argc, char **argv)
+{
+    bool map = false;
+    const char *path = nullptr;
+    int status = read_command_line(argc, argv, &map, &path);
+    if (status >= 0)
+        return status;
     if (path == nullptr)
         path = "KEYS.MAC";
     const char *name = strcmp(path, "-") == 0 ? "standard input" : path;
