@@ -2,40 +2,71 @@
 # every program has been defined, so that the rules see them all.
 include(GNUInstallDirs)
 
-install(TARGETS keycomp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/keycomp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(TARGET keydump)
-  install(TARGETS keydump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The manual pages go in compressed, as man reads them and Debian expects:
+# gzip -n keeps no name or time, so the same page gives the same bytes.
+find_program(GZIP gzip REQUIRED)
+set(compressed "")
+foreach(source man/keycomp.1 man/keydump.1 cmake/debian/changelog)
+  get_filename_component(name ${source} NAME)
+  set(output ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND sh -c "${GZIP} -9 -n -c \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/${source} ${output}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND compressed ${output})
+endforeach()
+add_custom_target(compressed_pages ALL DEPENDS ${compressed})
+list(POP_BACK compressed changelog)
+
+install(TARGETS keycomp keydump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Without the compilers' notes (.comment), which no one runs or reads.
+if(CMAKE_OBJCOPY)
+  foreach(program keycomp keydump)
+    install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                  COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/man/keydump.1)
-  install(FILES ${CMAKE_SOURCE_DIR}/man/keydump.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT
-              ${CMAKE_SOURCE_DIR}/LICENSE
+install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The documents: the README, the manual of the MS-DOS programs, the
+# examples, the licence in the machine-readable form Debian reads, and the
+# package's changelog.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/man/dos-manual.txt
+              ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The MS-DOS programs, for DOSBox and the like.
 if(KEYCOMP_DOS)
   install(FILES ${dos_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/keycomp/dos)
 endif()
 
-# cpack -G DEB: a Debian package of the above, its dependencies found by
-# dpkg-shlibdeps.
+# The Debian package (the deb workflow): the above, its dependencies found
+# by dpkg-shlibdeps. Its dates come from the last commit, as
+# SOURCE_DATE_EPOCH gives them (cmake/package_date.cmake).
 set(KEYCOMP_MAINTAINER "keycomp maintainers <maintainers@keycomp.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_NAME keycomp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard macros for MS-DOS: compiler, checker and player")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KEYCOMP_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_DESCRIPTION "keycomp compiles the keyboard macro definitions of KEYS.TXT, in which
-each definition names one PC key, optionally with shift, ctrl or alt, and
-the lines of text it stands for, into the binary KEYS.MAC that macro
-players read. It stops with a precise message at the first fault and never
-leaves KEYS.MAC half-written.")
+set(CPACK_PACKAGE_DESCRIPTION "keycomp compiles the keyboard macro definitions of KEYS.TXT into the
+binary KEYS.MAC: each definition names one key of the PC keyboard,
+optionally with shift, ctrl or alt, and the lines of text it types.
+KEYPLAY.COM, a resident MS-DOS program, makes each defined key type its
+text; keydump checks a KEYS.MAC, writes it back as KEYS.TXT, or draws the
+keyboard with the keys it defines.
+.
+The package holds keycomp and keydump, their manual pages, and the MS-DOS
+programs KEYCOMP.COM, KEYDUMP.COM and KEYPLAY.COM for DOSBox and the like,
+with their manual.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
+set(CPACK_KEYCOMP_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/package_date.cmake)
 include(CPack)

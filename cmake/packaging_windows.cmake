@@ -1,11 +1,32 @@
-# The Windows zip, cpack -G ZIP: keycomp-<version>-win64.zip with the two
-# programs, the README, the licence, the example, the manual pages as HTML
-# and the DOS programs in dos/, in one folder of that name.
+# The Windows zip, cpack -G ZIP: keycomp-<version>-win64.zip, one folder of
+# that name with the two programs, README.TXT, LICENSE.TXT, the example
+# KEYS.TXT beside keycomp.exe (so that keycomp.exe run where it was unpacked
+# compiles it), the other examples in examples\, the manual pages as HTML,
+# and the DOS programs with their manual in dos\. Its text files are in
+# CR LF, their lines at most 79 characters (cmake/text_file.py).
 install(TARGETS keycomp keydump RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-# The MS-DOS programs, for DOSBox, in a folder of their own.
 install(FILES ${dos_programs} DESTINATION dos)
-install(FILES ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT DESTINATION examples)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB examples RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.TXT)
+set(text_files "")
+foreach(pair "man/windows-readme.txt=README.TXT" "LICENSE=LICENSE.TXT" "examples/KEYS.TXT=KEYS.TXT"
+             "man/dos-manual.txt=dos/KEYCOMP.TXT" ${examples})
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair -1 name)
+  set(text ${CMAKE_BINARY_DIR}/text/${name})
+  get_filename_component(directory ${name} DIRECTORY)
+  add_custom_command(OUTPUT ${text}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/text/${directory}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/text_file.py
+            ${CMAKE_SOURCE_DIR}/${source} ${text}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/cmake/text_file.py
+    VERBATIM)
+  install(FILES ${text} DESTINATION ./${directory})
+  list(APPEND text_files ${text})
+endforeach()
+add_custom_target(text_files ALL DEPENDS ${text_files})
 
 find_program(MANDOC mandoc)
 if(MANDOC)
@@ -32,4 +53,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_FILE_NAME keycomp-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ZIP)
+set(CPACK_KEYCOMP_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/package_date.cmake)
 include(CPack)

@@ -21,6 +21,8 @@ set_source_files_properties(${src}/keydump/main.cpp PROPERTIES
   COMPILE_DEFINITIONS "main=keydump_main;KEYDUMP_DOS")
 target_compile_definitions(KEYDUMP.elf PRIVATE KEYDUMP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(KEYDUMP.elf PRIVATE keydump_core keycomp_program keycomp_platform)
+# Its drawing of the keyboard fits a screen of 25 rows with the prompt.
+target_compile_definitions(keydump_core PRIVATE KEY_MAP_25_ROWS)
 
 # The resident services (platform/resident.h) and the far memory they
 # reach. The resident part is assembly that the start of the load moves

@@ -24,7 +24,16 @@ static const key_run key_runs[] = {
     {row_ins, row_del, 17, 65, 0},        // Ins, Del
 };
 
-constexpr int drawing_lines = 21;
+#ifdef KEY_MAP_25_ROWS
+// For a screen of 25 rows (KEYDUMP.COM): the function keys' bottom border is
+// the top border of the row below, two lines up, and the legend takes two
+// lines, so that the drawing, the legend, the count and the prompt after
+// them fit.
+constexpr int rows_saved = 2;
+#else
+constexpr int rows_saved = 0;
+#endif
+constexpr int drawing_lines = 21 - rows_saved;
 constexpr int drawing_width = 80;
 constexpr unsigned key_width = 4; // inside the borders: room for the four marks
 
@@ -168,6 +177,15 @@ static void sink_drawing(const text_sink &out, const drawing &d, bool colour)
 
 static void sink_legend(const text_sink &out, bool colour)
 {
+#ifdef KEY_MAP_25_ROWS
+    // In two lines.
+    sink_painted(out, "p s c a", paint_defined, colour);
+    sink_text(out, "  one definition: alone, with shift, ctrl, alt   ");
+    sink_painted(out, "2-9 +", paint_repeated, colour);
+    sink_text(out,
+              "  that many\n"
+              ".  none   =  the same keystroke as alone   (blank)  no code with that modifier\n");
+#else
     sink_painted(out, "p s c a", paint_defined, colour);
     sink_text(out, "  one definition for the key alone, with shift, with ctrl, with alt\n");
     sink_painted(out, "2-9 +  ", paint_repeated, colour);
@@ -175,6 +193,7 @@ static void sink_legend(const text_sink &out, bool colour)
                    ".        no definition\n"
                    "=        the same keystroke as the key alone\n"
                    "(blank)  the key gives no code with that modifier\n");
+#endif
 }
 
 static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
@@ -277,13 +296,15 @@ void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
                 width = key_width;
             if (run.width != 0)
                 width = run.width;
-            draw_key(d, key, counts[row], run.line, x, width);
+            draw_key(d, key, counts[row], run.line == 0 ? 0 : run.line - rows_saved, x, width);
             x += width + 1;
         }
     }
     sink_drawing(out, d, colour);
     sink_char(out, '\n');
     sink_legend(out, colour);
+#ifndef KEY_MAP_25_ROWS
     sink_char(out, '\n');
+#endif
     sink_totals(out, layout, counts);
 }

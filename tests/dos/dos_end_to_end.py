@@ -217,20 +217,26 @@ def run_dosbox_x(host_dir, image, commands):
     return dosbox_x.run(host_dir, [all_in_batch(host_dir, lines)], DOSBOX_TIMEOUT)
 
 
+def missing(dos):
+    """Why the table cannot run in `dos` (dosbox or dosbox-x) here, or None."""
+    if dos == "dosbox":
+        tools = [tool for tool in ["dosbox", *MTOOLS] if shutil.which(tool) is None]
+        if tools:
+            return "not installed: %s (apt-get install dosbox mtools)" % ", ".join(tools)
+        return None
+    tools = [tool for tool in MTOOLS if shutil.which(tool) is None]
+    if tools:
+        return "not installed: %s (apt-get install mtools)" % ", ".join(tools)
+    return dosbox_x.missing()
+
+
 def main():
     arguments = sys.argv[1:]
     dos = "dosbox"
     if arguments[:1] == ["--dos"]:
         dos, arguments = arguments[1], arguments[2:]
-    if dos == "dosbox":
-        missing = [tool for tool in ["dosbox", *MTOOLS] if shutil.which(tool) is None]
-        why = "not installed: %s (apt-get install dosbox mtools)" % ", ".join(missing)
-    else:
-        missing = [tool for tool in MTOOLS if shutil.which(tool) is None]
-        why = "not installed: %s (apt-get install mtools)" % ", ".join(missing)
-        if not missing and dosbox_x.missing():
-            missing, why = ["DOSBox-X"], dosbox_x.missing()
-    if missing:
+    why = missing(dos)
+    if why:
         print("SKIPPED: KEYCOMP.COM is not tested in %s: %s" % (keyplay_dos.NAMES[dos], why))
         return SKIPPED
     keycomp, runcase = (os.path.abspath(p) for p in arguments[0:2])

@@ -9,9 +9,13 @@ lines of at most 79 characters, and the LSM's Version the project's. Then
 DOSBox mounts the image keycomp-VERSION.img as A: and a directory of the
 host as C:, copies the example to C:, runs KEYCOMP from A:, KEYDUMP on the
 KEYS.MAC it made, and KEYPLAY /S before a load, after it and after /U, each
-exit status recorded through IF ERRORLEVEL. KEYS.MAC must be the host
+exit status recorded through IF ERRORLEVEL, then compiles each of the other
+examples from A: in a directory of its own. Each KEYS.MAC must be the host
 keycomp's, the dump the host keydump's byte for byte, and KEYPLAY /S must
-give 1, 0 and 1. The host programs are BUILD_DIR/keycomp and
+give 1, 0 and 1. Last, the commands of the manual's Getting started (as
+the package's KEYCOMP.TXT lists them, after a prompt) run as typed on a
+fresh C:, with the image as A:, and each shows what the manual shows after
+it. The host programs are BUILD_DIR/keycomp and
 BUILD_DIR/keydump.
 """
 
@@ -26,8 +30,11 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dos_end_to_end  # noqa: E402
 
+# The examples besides KEYS.TXT, as examples/ holds them.
+EXAMPLES = ["DOSCMDS", "EDITOR", "LARGEST", "LETTER"]
 LAYOUT = {"BIN/KEYCOMP.COM", "BIN/KEYDUMP.COM", "BIN/KEYPLAY.COM", "DOC/KEYCOMP/KEYCOMP.TXT",
-          "DOC/KEYCOMP/KEYS.TXT", "DOC/KEYCOMP/LICENSE.TXT", "APPINFO/KEYCOMP.LSM"}
+          "DOC/KEYCOMP/KEYS.TXT", "DOC/KEYCOMP/LICENSE.TXT", "APPINFO/KEYCOMP.LSM"} | \
+    {"DOC/KEYCOMP/%s.TXT" % name for name in EXAMPLES}
 TEXT_FILES = {name for name in LAYOUT if not name.endswith(".COM")}
 NAME_8_3 = re.compile(r"[A-Z0-9_$~!#%&{}@^'()-]{1,8}(\.[A-Z0-9_$~!#%&{}@^'()-]{1,3})?")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Author", "Primary-site"]
@@ -53,7 +60,13 @@ A:\BIN\KEYPLAY /U > UNLOAD.OUT
 call C:\STATUS.BAT UNLOAD
 A:\BIN\KEYPLAY /S > AFTER.OUT
 call C:\STATUS.BAT AFTER
-"""
+""" + "".join(r"""md C:\{0}
+cd \{0}
+copy A:\DOC\KEYCOMP\{0}.TXT KEYS.TXT > NUL
+A:\BIN\KEYCOMP > NUL
+copy KEYS.MAC C:\{0}.MAC > NUL
+cd \
+""".format(name) for name in EXAMPLES)
 STATUS_BAT = r"""@echo off
 if errorlevel 3 goto more
 if errorlevel 2 goto two
@@ -146,6 +159,13 @@ def dosbox_run(image, host_dir):
         raise RuntimeError(failure)
 
 
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def crlf(data):
+    return re.sub(rb"(?<!\r)\n", b"\r\n", data)
+
+
 def read(path):
     if not os.path.exists(path):
         return None
@@ -184,6 +204,16 @@ def image_checks(build, image):
             problems.append("KEYDUMP wrote %r, the host keydump %r" % (
                 read(os.path.join(host_dir, "KEYDUMP.OUT")), dumped[1]))
 
+        # The other examples, compiled from A:.
+        for name in EXAMPLES:
+            with open(os.path.join(host, "KEYS.TXT"), "wb") as f:
+                f.write(crlf(read(os.path.join(SOURCE, "examples", name + ".TXT"))))
+            host_output(os.path.join(build, "keycomp"), host)
+            mac = read(os.path.join(host_dir, name + ".MAC"))
+            if mac is None or mac != read(os.path.join(host, "KEYS.MAC")):
+                problems.append("KEYCOMP from A: made %r of %s.TXT, the host keycomp %r"
+                                % (mac and mac[:40], name, read(os.path.join(host, "KEYS.MAC"))[:40]))
+
         # KEYPLAY /S: 1 before, 0 with a copy loaded, 1 after /U.
         statuses = [status(host_dir, n) for n in ("BEFORE", "LOAD", "LOADED", "UNLOAD", "AFTER")]
         knows_status = b"/S" in (read(os.path.join(host_dir, "KEYPLAY.HLP")) or b"")
@@ -203,6 +233,58 @@ def image_checks(build, image):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+PROMPT = re.compile(r"  [A-Z]:\\[^>]*> (.*)")
+
+
+def getting_started(manual):
+    """The commands of the manual's Getting started, each with the lines
+    that the manual shows after it."""
+    section = manual.replace("\r\n", "\n").split("\nGetting started\n", 1)[1]
+    steps = []
+    for line in section.split("\n"):
+        command = PROMPT.fullmatch(line)
+        if command:
+            steps.append((command.group(1), []))
+        elif steps and line.startswith("  "):
+            steps[-1][1].append(line[2:])
+        elif steps:
+            break
+    return steps
+
+
+def getting_started_checks(image, manual):
+    steps = getting_started(manual)
+    if len(steps) < 5:
+        return ["the manual's Getting started has %d commands" % len(steps)]
+    scratch = tempfile.mkdtemp(prefix="keycomp-getting-started-")
+    try:
+        host_dir = os.path.join(scratch, "c")
+        os.mkdir(host_dir)
+        # A drive letter alone changes the drive; every other command's
+        # output goes to a file of C:\.
+        commands = [command if re.fullmatch(r"[A-Z]:", command)
+                    else "%s > C:\\GS%02d.OUT" % (command, number)
+                    for number, (command, _) in enumerate(steps)]
+        failure = dos_end_to_end.run_dosbox(scratch, host_dir, image, commands, image_drive="a")
+        if failure is not None:
+            return ["Getting started: " + failure]
+        problems = []
+        for number, (command, shown) in enumerate(steps):
+            if not shown:
+                continue
+            out = read(os.path.join(host_dir, "GS%02d.OUT" % number)) or b""
+            lines = out.decode("latin-1").split("\r\n")
+            if lines[-1] == "":
+                lines.pop()
+            if lines != shown:
+                problems.append("Getting started: %s shows %r, the manual %r" % (command, lines, shown))
+        if read(os.path.join(host_dir, "MACROS", "KEYS.MAC")) is None:
+            problems.append("Getting started: no C:\\MACROS\\KEYS.MAC")
+        return problems
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     build, version = os.path.abspath(sys.argv[1]), sys.argv[2]
     package = os.path.join(build, "keycomp-%s-dos.zip" % version)
@@ -216,6 +298,9 @@ def main():
             problems.append("the image has %d bytes, not 1474560" % os.path.getsize(image))
         problems += package_checks(package, image, version)
         problems += image_checks(build, image)
+        with zipfile.ZipFile(package) as z:
+            manual = z.read("DOC/KEYCOMP/KEYCOMP.TXT").decode("ascii")
+        problems += getting_started_checks(image, manual)
     for problem in problems:
         print("FAIL " + problem)
     if not problems:

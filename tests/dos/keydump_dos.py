@@ -6,7 +6,9 @@ Every KEYS.MAC of the end-to-end table and every damaged file of keydump's
 tests is dumped by both programs, plainly, with --map and with /M (which
 the host keydump knows as --map). KEYDUMP.COM must write the same bytes on
 standard output and standard error, console text with CR LF where the host
-writes LF, and give the same exit status. Its command line has a few cases
+writes LF, and give the same exit status; but its messages break at their
+last blank within 79 columns, and its drawing is made for a screen of 25
+rows (see dos_drawing). Its command line has a few cases
 of its own: the DOS switches, standard input, files it cannot open. One
 DOSBox start runs them all, RUNCASE.COM recording what each run shows in
 C:\\OUT. Without DOSBox the test is skipped (exit status 77).
@@ -78,6 +80,10 @@ DAMAGED = [
 ]
 
 
+# F1, and alt x twice: the drawing and the line that names alt x.
+TWICE = entry(0x3B00, 0) + entry(0x2D00, 1) + entry(0x2D00, 2) + MARKER + NUL * 3
+
+
 def macro_files():
     """Every distinct KEYS.MAC of the table, then the damaged files."""
     files = []
@@ -105,8 +111,38 @@ def console(text):
     return text.replace(b"\n", b"\r\n")
 
 
+def wrapped(text, width=79):
+    """Each line of `text` longer than `width` broken at its last blank
+    within `width`, as KEYDUMP.COM prints its messages."""
+    lines = []
+    for line in text.split(b"\n"):
+        while len(line) > width and line.rfind(b" ", 1, width) > 0:
+            cut = line.rfind(b" ", 1, width)
+            lines.append(line[:cut])
+            line = line[cut + 1:]
+        lines.append(line)
+    return b"\n".join(lines)
+
+
+# The legend of KEYDUMP.COM's drawing, in two lines.
+DOS_LEGEND = [b"p s c a  one definition: alone, with shift, ctrl, alt   2-9 +  that many",
+              b".  none   =  the same keystroke as alone   (blank)  no code with that modifier"]
+
+
+def dos_drawing(drawing):
+    """The host's drawing as KEYDUMP.COM makes it, to fit 25 rows with the
+    prompt: the function keys' bottom border and the empty line below it
+    gone (the number row's top border takes their place), the legend in two
+    lines and no empty line after it."""
+    lines = drawing.split(b"\n")
+    legend = lines.index(b"p s c a  one definition for the key alone, with shift, with ctrl, "
+                         b"with alt")
+    return b"\n".join(lines[:3] + lines[5:legend] + DOS_LEGEND + lines[legend + 6:])
+
+
 def host_keydump(keydump, files, args, stdin):
-    """(status, stdout, stderr) of the host keydump, console text in CR LF."""
+    """(status, stdout, stderr) of the host keydump as KEYDUMP.COM must give
+    them, console text in CR LF."""
     directory = tempfile.mkdtemp(prefix="keycomp-keydump-")
     try:
         for name, data in files.items():
@@ -116,8 +152,11 @@ def host_keydump(keydump, files, args, stdin):
         done = subprocess.run([keydump, *args], cwd=directory, input=feed, capture_output=True,
                               env=dict(os.environ, NO_COLOR="1"), timeout=60)
         raw = not {"--map", "--help", "--version"} & set(args)
-        out = done.stdout if raw else console(done.stdout)
-        return done.returncode, out, console(done.stderr)
+        out = done.stdout
+        if "--map" in args and done.returncode == 0:
+            out = dos_drawing(out)
+        out = out if raw else console(out)
+        return done.returncode, out, console(wrapped(done.stderr))
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -139,6 +178,7 @@ def runs(version):
     found += [
         Run("KEYS.MAC by default", example, [], host_args=[]),
         Run("/m in lower case", example, ["/m"], host_args=["--map"]),
+        Run("/M of a keystroke defined twice", {"KEYS.MAC": TWICE}, ["/M"], host_args=["--map"]),
         Run("standard input", example, ["-"], stdin="KEYS.MAC", host_args=["-"]),
         Run("standard input, --map", example, ["--map", "-"], stdin="KEYS.MAC",
             host_args=["--map", "-"]),
@@ -152,11 +192,16 @@ def runs(version):
             b"keydump: unknown option /MM\r\n" + USAGE),
         Run("a switch right after the file name", example, ["KEYS.MAC/M"],
             host_args=["--map", "KEYS.MAC"]),
+        Run("--map after the file name", example, ["KEYS.MAC", "--map"],
+            host_args=["KEYS.MAC", "--map"]),
+        Run("a file, then an unknown option", example, ["KEYS.MAC", "--bogus"],
+            host_args=["KEYS.MAC", "--bogus"]),
         Run("no KEYS.MAC", {}, [], 1, b"", b"keydump: KEYS.MAC: cannot be opened or read\r\n"),
         Run("a directory", {"SUB/": b""}, ["SUB"], 1, b"",
             b"keydump: SUB: cannot be opened or read\r\n"),
         Run("/?", example, ["/?"], 0),
         Run("--help", example, ["--help"], 0),
+        Run("-h", example, ["-h"], 0),
     ]
     return found
 
@@ -192,16 +237,29 @@ def check(out_dir, number, run, expected):
     return problems
 
 
+def screen_checks(out_dir, numbers):
+    """The drawing of the example, with the keystrokes it defines more than
+    once, takes at most 24 lines: the prompt after it is the 25th."""
+    problems = []
+    for number in numbers:
+        with open(os.path.join(out_dir, "R%03d.OUT" % number), "rb") as f:
+            lines = f.read().count(b"\r\n")
+        if lines > 24:
+            problems.append("run %d: %d lines" % (number, lines))
+    return problems if numbers else ["no run of /M"]
+
+
 def help_checks(out_dir, numbers):
-    """/? and --help give the same help, which begins with the usage and
+    """/?, --help and -h give the same help, which begins with the usage and
     names both forms of each option."""
     texts = []
     for number in numbers:
         with open(os.path.join(out_dir, "R%03d.OUT" % number), "rb") as f:
             texts.append(f.read())
     problems = []
-    if texts[0] != texts[1]:
-        problems.append("/? gives %r, --help %r" % (texts[0][:80], texts[1][:80]))
+    for text, option in zip(texts[1:], ["--help", "-h"]):
+        if text != texts[0]:
+            problems.append("/? gives %r, %s %r" % (texts[0][:80], option, text[:80]))
     if not texts[0].startswith(USAGE) or b"--map, /M" not in texts[0] \
             or b"--help, /?" not in texts[0]:
         problems.append("help %r" % texts[0])
@@ -210,10 +268,16 @@ def help_checks(out_dir, numbers):
     return problems
 
 
-def main():
+def missing():
+    """Why KEYDUMP.COM cannot be tested here, or None."""
     if shutil.which("dosbox") is None:
-        print("SKIPPED: KEYDUMP.COM is not tested in DOSBox: not installed: dosbox "
-              "(apt-get install dosbox)")
+        return "not installed: dosbox (apt-get install dosbox)"
+    return None
+
+
+def main():
+    if missing():
+        print("SKIPPED: KEYDUMP.COM is not tested in DOSBox: " + missing())
         return SKIPPED
     keydump_com, runcase, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
     cases = runs(None)
@@ -244,10 +308,13 @@ def main():
                 expected = host_keydump(keydump, run.files, run.host_args, run.stdin)
             else:
                 expected = (run.status, run.stdout, run.stderr if run.stderr is not None else b"")
-            if run.args in (["/?"], ["--help"]):
+            if run.args in (["/?"], ["--help"], ["-h"]):
                 helps.append(number)
             report.check(run.name, check(out_dir, number, run, expected))
         report.check("/? is --help", help_checks(out_dir, helps))
+        report.check("/M fits a screen of 25 rows with the prompt",
+                     screen_checks(out_dir, [number for number, run in enumerate(cases, 1)
+                                             if run.args == ["/M"]]))
         return report.finish()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -1,6 +1,6 @@
 """Runs keydump as a user would: the round trip through keycomp over every
-successful case of the end-to-end table, the command line, damaged and
-unwritable files, the map and its colours.
+successful case of the end-to-end table and every example of examples/, the
+command line, damaged and unwritable files, the map and its colours.
 
 usage: keydump_end_to_end.py KEYDUMP KEYCOMP VERSION
        keydump_end_to_end.py --wine PREFIX KEYDUMP.EXE KEYCOMP.EXE VERSION
@@ -11,6 +11,7 @@ too: a file name beyond the ANSI code page. Without Wine the test is
 skipped (exit status 77).
 """
 
+import glob
 import os
 import pty
 import re
@@ -25,6 +26,10 @@ import host_run  # noqa: E402
 from report import Report  # noqa: E402
 
 MAP_GOLDEN = os.path.join(HERE, "..", "cases", "keydump_map.txt")
+EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+# The largest KEYS.MAC there is: 50 entries, the end marker, 16,384 bytes of
+# text. examples/LARGEST.TXT compiles to it.
+LARGEST_MAC_SIZE = 4 * 50 + 2 + 16384
 USAGE = ("usage: keydump [--map] [FILE]\n"
          "       keydump --help | --version\n")
 
@@ -118,6 +123,7 @@ BRACE = table.entry(0x3B00, 0) + table.MARKER + b"}\r\n\x00"
 EXAMPLE = table.crlf("F1 {\ndir /w\n}\n")
 EXAMPLE_MAC = table.OVERVIEW_MAC
 EXAMPLE_DUMP = b"F1\r\ndir /w\r\n}\r\n"
+KEYS_TXT_GIVEN = b"keydump: %s: a KEYS.TXT, not a KEYS.MAC: compile it with keycomp\n"
 
 
 class Cli:
@@ -144,11 +150,15 @@ def cli_cases(version):
         Cli("-- ends the options", ["--", "--map"], 0, EXAMPLE_DUMP, b"",
             files={"--map": EXAMPLE_MAC}),
         Cli("--help", ["--help"], 0, None, b""),
+        Cli("-h", ["-h"], 0, None, b""),
         Cli("--version", ["--version"], 0, ("keydump %s\n" % version).encode(), b""),
         Cli("unknown option", ["--bogus"], 2, b"",
             b"keydump: unknown option --bogus\n" + USAGE.encode()),
         Cli("unknown short option", ["-x"], 2, b"", b"keydump: unknown option -x\n" + USAGE.encode()),
-        Cli("options before the file only", ["KEYS.MAC", "--map"], 2, b"",
+        Cli("--map after the file", ["KEYS.MAC", "--map"], 0, None, b""),
+        Cli("an unknown option after the file", ["KEYS.MAC", "--bogus"], 2, b"",
+            b"keydump: unknown option --bogus\n" + USAGE.encode()),
+        Cli("an option after --", ["--", "KEYS.MAC", "--map"], 2, b"",
             b"keydump: more than one file: --map\n" + USAGE.encode()),
         Cli("two files", ["a", "b"], 2, b"", b"keydump: more than one file: b\n" + USAGE.encode()),
         Cli("no KEYS.MAC", [], 1, b"", b"keydump: KEYS.MAC: No such file or directory\n",
@@ -171,7 +181,36 @@ def cli_cases(version):
             b"text line 1 begins with \"}\"\n", files={"KEYS.MAC": BRACE}),
         Cli("--map of a text line beginning with a brace", ["--map"], 0, None, b"",
             files={"KEYS.MAC": BRACE}),
+        # A KEYS.TXT given by mistake: text with no NUL before any Ctrl-Z,
+        # its first line that is not blank a header keycomp takes.
+        Cli("a KEYS.TXT", ["KEYS.TXT"], 1, b"", KEYS_TXT_GIVEN % b"KEYS.TXT",
+            files={"KEYS.TXT": table.crlf("F1 {\ndir /w\n}\n")}),
+        Cli("a KEYS.TXT on standard input, --map", ["--map", "-"], 1, b"",
+            KEYS_TXT_GIVEN % b"standard input", files={}, stdin=b"\n \t\nShift F1\ncls\n}\n"),
+        Cli("a KEYS.TXT with an Esc, a NUL after its Ctrl-Z", ["A.TXT"], 1, b"",
+            KEYS_TXT_GIVEN % b"A.TXT", files={"A.TXT": b"alt w\r\n\x1b:w\r\n}\r\n\x1a\x00"}),
+        Cli("text whose first word is no key", ["notes.txt"], 1, b"",
+            b"keydump: notes.txt: offset 0: unknown key code 0x6F6E\n",
+            files={"notes.txt": b"notes on F1\n"}),
+        Cli("a modifier with a key that has no code with it", ["A.TXT"], 1, b"",
+            b"keydump: A.TXT: offset 0: unknown key code 0x7463\n",
+            files={"A.TXT": b"ctrl 1\r\nx\r\n}\r\n"}),
+        Cli("a KEYS.TXT with a NUL in its text", ["A.TXT"], 1, b"",
+            b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
+            files={"A.TXT": b"F1\r\na\x00b\r\n}\r\n"}),
     ]
+
+
+def example_checks(keydump, keycomp, path):
+    """An example compiles, and its KEYS.MAC comes back through keydump."""
+    mac = compile_text(keycomp, host_run.read(path))
+    if mac is None:
+        return ["keycomp does not compile it"]
+    problems = round_trip(keydump, keycomp, mac)
+    if os.path.basename(path) == "LARGEST.TXT" and len(mac) != LARGEST_MAC_SIZE:
+        problems.append("compiles to %d bytes, not the largest KEYS.MAC, %d"
+                        % (len(mac), LARGEST_MAC_SIZE))
+    return problems
 
 
 def run_cli(keydump, case):
@@ -197,8 +236,10 @@ def run_cli(keydump, case):
         if case.stdout is None:
             if status == 0 and not out:
                 problems.append("nothing on standard output")
-            if case.args == ["--help"] and not out.startswith(console(USAGE.encode())):
+            if case.args in (["--help"], ["-h"], ["/?"]) and not out.startswith(console(USAGE.encode())):
                 problems.append("help begins %r" % out[:60])
+            if {"--map", "/M", "/m"} & set(case.args) and status == 0 and not out.startswith(b"+----+"):
+                problems.append("no drawing: %r" % out[:60])
         elif out != console(case.stdout):
             problems.append("stdout %r, expected %r" % (out[:200], console(case.stdout)))
         if err != console(case.stderr):
@@ -302,6 +343,13 @@ WINDOWS_CLI = [
         files={UNICODE_NAME: EXAMPLE_MAC}),
     Cli("--map of a file name beyond the ANSI code page", ["--map", UNICODE_NAME], 0, None, b"",
         files={UNICODE_NAME: EXAMPLE_MAC}),
+    # The switches as on DOS; a longer word that begins with "/" is a path.
+    Cli("/M", ["/M"], 0, None, b""),
+    Cli("/m after the file", ["KEYS.MAC", "/m"], 0, None, b""),
+    Cli("/?", ["/?"], 0, None, b""),
+    Cli("an unknown switch", ["/X"], 2, b"", b"keydump: unknown option /X\n" + USAGE.encode()),
+    Cli("a path that begins with /", ["/no/such.mac"], 1, b"",
+        b"keydump: /no/such.mac: No such file or directory\n", files={}),
 ]
 
 
@@ -321,6 +369,8 @@ def main():
     for case in table.CASES:
         if case.status == 0:
             report.check("round trip: " + case.name, round_trip(keydump, keycomp, case.keys_mac))
+    for path in sorted(glob.glob(os.path.join(EXAMPLES, "*.TXT"))):
+        report.check("example " + os.path.basename(path), example_checks(keydump, keycomp, path))
     cases = cli_cases(version)
     if SYSTEM.crlf:
         # Wine runs as the user who started it: no file is kept from it.

@@ -1,0 +1,40 @@
+"""The tests that will be skipped on this machine, and why: one line each,
+NAME: REASON, from the runners' own checks. The configure step prints them,
+so that the output of a test workflow says what did not run and why.
+
+usage: skip_reasons.py [--dos] [--windows]
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "dos"), os.path.join(HERE, "..", "host"),
+                os.path.join(HERE, "..", "cases"), HERE]
+
+import dos_end_to_end  # noqa: E402
+import dosbox_x  # noqa: E402
+import host_run  # noqa: E402
+import keydump_dos  # noqa: E402
+
+
+def reasons(arguments):
+    found = [("dosbox_x_runner", dosbox_x.missing())]
+    if "--dos" in arguments:
+        found += [("dos_end_to_end", dos_end_to_end.missing("dosbox")),
+                  ("dosbox_x_end_to_end", dos_end_to_end.missing("dosbox-x")),
+                  ("keydump_dos", keydump_dos.missing())]
+    if "--windows" in arguments:
+        found.append(("windows_programs", host_run.Wine.missing() and
+                      "the tests under Wine: " + host_run.Wine.missing()))
+    return [(name, why) for name, why in found if why]
+
+
+def main():
+    for name, why in reasons(sys.argv[1:]):
+        print("%s: %s" % (name, why))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
