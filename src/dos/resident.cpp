@@ -7,7 +7,6 @@
 
 #include "core/macro_format.h"
 #include "dos.h"
-#include "keyplay/scan_codes.h"
 #include "resident_layout.h"
 
 static_assert(MACRO_ENTRY_SIZE == sizeof(macro_index_entry), "resident.S reads KEYS.MAC's index");
