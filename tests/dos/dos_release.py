@@ -23,8 +23,7 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dos_end_to_end  # noqa: E402
+import dos_end_to_end
 
 LAYOUT = {"BIN/KEYCOMP.COM", "BIN/KEYDUMP.COM", "BIN/KEYPLAY.COM", "DOC/KEYCOMP/KEYCOMP.TXT",
           "DOC/KEYCOMP/KEYS.TXT", "DOC/KEYCOMP/LICENSE.TXT", "APPINFO/KEYCOMP.LSM"}
