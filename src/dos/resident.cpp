@@ -30,6 +30,13 @@ static_assert(resident_none == RESIDENT_NONE && resident_loaded == RESIDENT_LOAD
                   resident_hooked_over == RESIDENT_HOOKED_OVER,
               "dos_find_resident gives a resident_state");
 
+// The copy's room for the name, for the report of the sizes
+// (size_report.py): a symbol of the link, which takes no byte of the
+// program.
+#define NUMBER_TEXT(number) #number
+#define VALUE_TEXT(macro) NUMBER_TEXT(macro)
+asm(".globl resident_name_room\n.set resident_name_room, " VALUE_TEXT(RESIDENT_NAME_SIZE));
+
 extern "C" {
 extern unsigned char resident_end[];
 uint32_t dos_find_resident();
