@@ -173,8 +173,10 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
     int keyboard_ctrl_zero = 0;
     int keyboard_alt_zero = 0;
     for (const keyboard_key &key : keyboard_keys) {
-        keyboard_ctrl_zero += key.codes[modifier_ctrl] == 0;
-        keyboard_alt_zero += key.codes[modifier_alt] == 0;
+        if (key.codes[modifier_ctrl] == 0)
+            keyboard_ctrl_zero++;
+        if (key.codes[modifier_alt] == 0)
+            keyboard_alt_zero++;
     }
     EXPECT_EQ(ctrl_zero, keyboard_ctrl_zero);
     EXPECT_EQ(alt_zero, keyboard_alt_zero);
