@@ -138,6 +138,16 @@ TEST(KeyNameTable, HoldsTheCodesTheKeyboardGives)
     EXPECT_EQ(key_name_table[key_name_count].name, nullptr);
 }
 
+// The keyboard's keys that give no code under `mod`.
+int keys_without(modifier mod)
+{
+    int count = 0;
+    for (const keyboard_key &key : keyboard_keys)
+        if (key.codes[mod] == 0)
+            count++;
+    return count;
+}
+
 // What readers of KEYS.MAC rely on: no code stands in two rows, rows rise
 // by scan code, and plain and shift codes are never 0.
 TEST(KeyNameTable, RowsKeepTheirProperties)
@@ -168,18 +178,8 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
             }
         }
     }
-    // As many keys without a code under ctrl and under alt as the
-    // keyboard has.
-    int keyboard_ctrl_zero = 0;
-    int keyboard_alt_zero = 0;
-    for (const keyboard_key &key : keyboard_keys) {
-        if (key.codes[modifier_ctrl] == 0)
-            keyboard_ctrl_zero++;
-        if (key.codes[modifier_alt] == 0)
-            keyboard_alt_zero++;
-    }
-    EXPECT_EQ(ctrl_zero, keyboard_ctrl_zero);
-    EXPECT_EQ(alt_zero, keyboard_alt_zero);
+    EXPECT_EQ(ctrl_zero, keys_without(modifier_ctrl));
+    EXPECT_EQ(alt_zero, keys_without(modifier_alt));
     EXPECT_EQ(key_name_table[0].codes[modifier_none] >> 8, 0x01);
     EXPECT_EQ(key_name_table[key_name_count - 1].codes[modifier_none] >> 8,
               keyboard_keys[keyboard_key_count - 1].codes[0] >> 8);
