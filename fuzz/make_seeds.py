@@ -21,11 +21,9 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "cases"))
-
-import end_to_end_cases as table  # noqa: E402
-from end_to_end_cases import MARKER, entry  # noqa: E402
-from keyboard_codes import KEYS, MODIFIER_WORDS  # noqa: E402
+import end_to_end_cases as table
+from end_to_end_cases import MARKER, entry
+from keyboard_codes import KEYS, MODIFIER_WORDS
 
 MAX_DEFINITIONS = 50
 TEXT_AREA = 16384

@@ -9,12 +9,15 @@
 // the high byte, character code in the low byte. 0 means "no code".
 typedef uint16_t keystroke_code;
 
-// Which code column of the key name table applies to a key definition.
+// The modifier of a key definition, which is also the column of the key
+// name table that holds its code: the key alone, with shift, with ctrl,
+// with alt.
 enum modifier : uint8_t {
-    modifier_none = 0,
-    modifier_ctrl = 1,
-    modifier_alt = 2,
-    modifier_shift = 3,
+    modifier_none,
+    modifier_shift,
+    modifier_ctrl,
+    modifier_alt,
 };
+constexpr int modifier_count = 4;
 
 #endif

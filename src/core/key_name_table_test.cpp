@@ -11,17 +11,7 @@ namespace {
 
 const char *modifier_name(modifier mod)
 {
-    switch (mod) {
-    case modifier_shift:
-        return "shift";
-    case modifier_ctrl:
-        return "ctrl";
-    case modifier_alt:
-        return "alt";
-    case modifier_none:
-        break;
-    }
-    return "plain";
+    return mod == modifier_none ? "plain" : modifier_words[mod];
 }
 
 // A word in a test name: letters and digits as they are, every other byte
@@ -125,30 +115,37 @@ std::string hex_code(unsigned code)
 TEST(KeyNameTable, HoldsTheCodesTheKeyboardGives)
 {
     static_assert(keyboard_key_count == key_name_count);
-    // The columns in the order of both tables.
-    const modifier columns[] = {modifier_none, modifier_shift, modifier_ctrl, modifier_alt};
     for (int row = 0; row < key_name_count; row++) {
         const keyboard_key &key = keyboard_keys[row];
         const key_name_entry &e = key_name_table[row];
         ASSERT_STREQ(e.name, key.name) << "row " << row;
-        const keystroke_code codes[] = {e.plain_code, e.shift_code, e.ctrl_code, e.alt_code};
         std::string upper = key.name;
         for (char &c : upper)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 32);
         const std::string stored = key.name;
-        for (int column = 0; column < 4; column++) {
-            const char *with = modifier_name(columns[column]);
-            EXPECT_EQ(hex_code(codes[column]), hex_code(key.codes[column]))
+        for (int column = 0; column < modifier_count; column++) {
+            const auto mod = static_cast<modifier>(column);
+            const char *with = modifier_name(mod);
+            EXPECT_EQ(hex_code(e.codes[column]), hex_code(key.codes[column]))
                 << key.name << " " << with;
             const std::string &word = column % 2 == 0 ? stored : upper;
-            EXPECT_EQ(hex_code(find_key_code(word.data(), static_cast<unsigned>(word.size()),
-                                             columns[column])),
+            EXPECT_EQ(hex_code(find_key_code(word.data(), static_cast<unsigned>(word.size()), mod)),
                       hex_code(key.codes[column]))
                 << word << " " << with;
         }
     }
     EXPECT_EQ(key_name_table[key_name_count].name, nullptr);
+}
+
+// The keyboard's keys that give no code under `mod`.
+int keys_without(modifier mod)
+{
+    int count = 0;
+    for (const keyboard_key &key : keyboard_keys)
+        if (key.codes[mod] == 0)
+            count++;
+    return count;
 }
 
 // What readers of KEYS.MAC rely on: no code stands in two rows, rows rise
@@ -159,21 +156,21 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
     int alt_zero = 0;
     for (int row = 0; row < key_name_count; row++) {
         const key_name_entry &e = key_name_table[row];
-        EXPECT_NE(e.plain_code, 0) << e.name;
-        EXPECT_NE(e.shift_code, 0) << e.name;
-        if (e.ctrl_code == 0)
+        EXPECT_NE(e.codes[modifier_none], 0) << e.name;
+        EXPECT_NE(e.codes[modifier_shift], 0) << e.name;
+        if (e.codes[modifier_ctrl] == 0)
             ctrl_zero++;
-        if (e.alt_code == 0)
+        if (e.codes[modifier_alt] == 0)
             alt_zero++;
         if (row > 0) {
-            EXPECT_GT(e.plain_code >> 8, key_name_table[row - 1].plain_code >> 8) << e.name;
+            EXPECT_GT(e.codes[modifier_none] >> 8,
+                      key_name_table[row - 1].codes[modifier_none] >> 8)
+                << e.name;
         }
-        const keystroke_code mine[] = {e.plain_code, e.shift_code, e.ctrl_code, e.alt_code};
         for (int other = 0; other < row; other++) {
             const key_name_entry &o = key_name_table[other];
-            const keystroke_code theirs[] = {o.plain_code, o.shift_code, o.ctrl_code, o.alt_code};
-            for (keystroke_code a : mine) {
-                for (keystroke_code b : theirs) {
+            for (keystroke_code a : e.codes) {
+                for (keystroke_code b : o.codes) {
                     if (a != 0) {
                         EXPECT_NE(a, b) << e.name << " and " << o.name;
                     }
@@ -181,10 +178,11 @@ TEST(KeyNameTable, RowsKeepTheirProperties)
             }
         }
     }
-    EXPECT_EQ(ctrl_zero, 18);
-    EXPECT_EQ(alt_zero, 15);
-    EXPECT_EQ(key_name_table[0].plain_code >> 8, 0x01);
-    EXPECT_EQ(key_name_table[key_name_count - 1].plain_code >> 8, 0x53);
+    EXPECT_EQ(ctrl_zero, keys_without(modifier_ctrl));
+    EXPECT_EQ(alt_zero, keys_without(modifier_alt));
+    EXPECT_EQ(key_name_table[0].codes[modifier_none] >> 8, 0x01);
+    EXPECT_EQ(key_name_table[key_name_count - 1].codes[modifier_none] >> 8,
+              keyboard_keys[keyboard_key_count - 1].codes[0] >> 8);
 }
 
 // The lookup against the search it stands for: every row in the order of
@@ -213,17 +211,7 @@ keystroke_code straight_code(const std::vector<char> &word, modifier mod)
     const key_name_entry *row = straight_search(word);
     if (row == nullptr)
         return 0;
-    switch (mod) {
-    case modifier_shift:
-        return row->shift_code;
-    case modifier_ctrl:
-        return row->ctrl_code;
-    case modifier_alt:
-        return row->alt_code;
-    case modifier_none:
-        break;
-    }
-    return row->plain_code;
+    return row->codes[mod];
 }
 
 // Every case of every name: each letter A to Z or a to z of the name in

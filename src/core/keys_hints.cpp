@@ -29,17 +29,6 @@ word next_word(const char **at, const char *end)
     return word{start, static_cast<unsigned>(c - start)};
 }
 
-modifier modifier_word(word w)
-{
-    if (same_word(w.start, w.length, "shift", 5))
-        return modifier_shift;
-    if (same_word(w.start, w.length, "ctrl", 4))
-        return modifier_ctrl;
-    if (same_word(w.start, w.length, "alt", 3))
-        return modifier_alt;
-    return modifier_none;
-}
-
 // A header line taken apart.
 struct header {
     word first;
@@ -55,7 +44,7 @@ header read_header(const char *start, const char *end)
     header h{};
     const char *at = start;
     h.first = next_word(&at, end);
-    h.mod = modifier_word(h.first);
+    h.mod = find_modifier(h.first.start, h.first.length);
     h.key_name = h.first;
     if (h.mod != modifier_none)
         h.key_name = next_word(&at, end);
@@ -82,8 +71,8 @@ bool reads_as_header(const header &h)
 const key_name_entry *shifted_key(char c)
 {
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++)
-        if ((row->shift_code & 0xFF) == static_cast<unsigned char>(c) &&
-            (row->plain_code & 0xFF) != static_cast<unsigned char>(c))
+        if ((row->codes[modifier_shift] & 0xFF) == static_cast<unsigned char>(c) &&
+            (row->codes[modifier_none] & 0xFF) != static_cast<unsigned char>(c))
             return row;
     return nullptr;
 }
@@ -320,9 +309,7 @@ void sink_hint(const text_sink &out, const keys_hint &hint)
         sink_text(out, "the key ");
         sink_text(out, hint.key->name);
         sink_text(out, " gives no code with ");
-        sink_text(out, hint.mod == modifier_shift  ? "shift"
-                       : hint.mod == modifier_ctrl ? "ctrl"
-                                                   : "alt");
+        sink_text(out, modifier_words[hint.mod]);
         return;
     case hint_unknown_key:
         sink_bytes(out, hint.word, hint.word_length);

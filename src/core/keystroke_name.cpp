@@ -1,32 +1,14 @@
 #include "keystroke_name.h"
 
-const modifier column_modifier[column_count] = {modifier_none, modifier_shift, modifier_ctrl,
-                                                modifier_alt};
-
-keystroke_code column_code(const key_name_entry &key, modifier mod)
-{
-    switch (mod) {
-    case modifier_shift:
-        return key.shift_code;
-    case modifier_ctrl:
-        return key.ctrl_code;
-    case modifier_alt:
-        return key.alt_code;
-    case modifier_none:
-        break;
-    }
-    return key.plain_code;
-}
-
 bool find_keystroke(keystroke_code code, const key_name_entry **key, modifier *mod)
 {
     if (code == 0)
         return false;
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        for (int column = 0; column < column_count; column++) {
-            if (column_code(*row, column_modifier[column]) == code) {
+        for (int column = 0; column < modifier_count; column++) {
+            if (row->codes[column] == code) {
                 *key = row;
-                *mod = column_modifier[column];
+                *mod = static_cast<modifier>(column);
                 return true;
             }
         }
@@ -36,18 +18,9 @@ bool find_keystroke(keystroke_code code, const key_name_entry **key, modifier *m
 
 void sink_keystroke(const text_sink &out, const key_name_entry &key, modifier mod)
 {
-    switch (mod) {
-    case modifier_shift:
-        sink_text(out, "shift ");
-        break;
-    case modifier_ctrl:
-        sink_text(out, "ctrl ");
-        break;
-    case modifier_alt:
-        sink_text(out, "alt ");
-        break;
-    case modifier_none:
-        break;
+    if (mod != modifier_none) {
+        sink_text(out, modifier_words[mod]);
+        sink_char(out, ' ');
     }
     sink_text(out, key.name);
 }

@@ -6,13 +6,6 @@
 #include "key_name_table.h"
 #include "text_sink.h"
 
-// The code columns of a row, plainest first: the key alone, with shift,
-// with ctrl, with alt.
-constexpr int column_count = 4;
-extern const modifier column_modifier[column_count];
-
-keystroke_code column_code(const key_name_entry &key, modifier mod);
-
 // The key whose row holds `code`, and the plainest column that holds it
 // (a row may hold one code in several columns: Esc, BackSpace, Enter,
 // Space). False when no row holds it; 0 is held by none.

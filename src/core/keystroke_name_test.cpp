@@ -24,8 +24,8 @@ std::string header_words(keystroke_code code)
 TEST(KeystrokeName, EveryCodeReadsBackToItself)
 {
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        for (int column = 0; column < column_count; column++) {
-            keystroke_code code = column_code(*row, column_modifier[column]);
+        for (int column = 0; column < modifier_count; column++) {
+            keystroke_code code = row->codes[column];
             if (code == 0)
                 continue;
             const key_name_entry *key;
@@ -33,9 +33,9 @@ TEST(KeystrokeName, EveryCodeReadsBackToItself)
             ASSERT_TRUE(find_keystroke(code, &key, &mod)) << row->name;
             EXPECT_EQ(key, row) << row->name;
             int first = 0;
-            while (column_code(*row, column_modifier[first]) != code)
+            while (row->codes[first] != code)
                 first++;
-            EXPECT_EQ(mod, column_modifier[first]) << row->name << " column " << column;
+            EXPECT_EQ(mod, first) << row->name << " column " << column;
             std::string name = key->name;
             EXPECT_EQ(find_key_code(name.data(), static_cast<unsigned>(name.size()), mod), code);
         }

@@ -4,6 +4,12 @@
 # Beneath DOS there is no hosted library at all: the layer is freestanding
 # too.
 target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
+
+# Each program is optimised whole at link time; the sources that must stay
+# out of it say -fno-lto, which comes after this.
+target_compile_options(keycomp_freestanding INTERFACE -flto)
+target_link_options(keycomp_freestanding INTERFACE -flto)
+
 include(${CMAKE_CURRENT_LIST_DIR}/com_program.cmake)
 set(src ${CMAKE_CURRENT_LIST_DIR}/..)
 

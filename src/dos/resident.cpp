@@ -7,7 +7,6 @@
 
 #include "core/macro_format.h"
 #include "dos.h"
-#include "keyplay/scan_codes.h"
 #include "resident_layout.h"
 
 static_assert(MACRO_ENTRY_SIZE == sizeof(macro_index_entry), "resident.S reads KEYS.MAC's index");
@@ -23,6 +22,13 @@ static_assert(RESIDENT_NAME_SIZE == resident_name_size &&
 static_assert(resident_none == RESIDENT_NONE && resident_loaded == RESIDENT_LOADED &&
                   resident_hooked_over == RESIDENT_HOOKED_OVER,
               "dos_find_resident gives a resident_state");
+
+// The copy's room for the name, for the report of the sizes
+// (size_report.py): a symbol of the link, which takes no byte of the
+// program.
+#define NUMBER_TEXT(number) #number
+#define VALUE_TEXT(macro) NUMBER_TEXT(macro)
+asm(".globl resident_name_room\n.set resident_name_room, " VALUE_TEXT(RESIDENT_NAME_SIZE));
 
 extern "C" {
 extern unsigned char resident_end[];

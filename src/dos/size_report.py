@@ -8,10 +8,10 @@ program asks DOS for besides its own memory (the compiler's text area), 0
 when none is given.
 A program that stays resident (KEYPLAY.COM) has its resident part reported
 too: what stays besides KEYS.MAC is that part, the first 0x60 bytes of its
-program segment prefix, the file's name with its NUL (at most NAME_ROOM
-bytes, the copy's room for it) and DOS's 16-byte header of its block,
-rounded up to whole paragraphs with the file; the report gives the most
-that can be, against RESIDENT_LIMIT.
+program segment prefix, the file's name with its NUL (at most the copy's
+room for it, the link's symbol resident_name_room) and DOS's 16-byte
+header of its block, rounded up to whole paragraphs with the file; the
+report gives the most that can be, against RESIDENT_LIMIT.
 
 The .COM file is the memory image from offset 0x100 on: code, then
 constants, then initialised data. The ELF file of the same link gives the
@@ -19,7 +19,6 @@ sections and symbols. The key name table is its rows and the names they
 point to; messages are the other strings among the constants.
 """
 
-import os
 import re
 import subprocess
 import sys
@@ -27,9 +26,6 @@ import sys
 ORIGIN = 0x100
 TARGET = 4096
 ROW = 12  # name pointer and four 16-bit codes
-# The copy's room for the name: platform/resident.h's resident_name_size.
-NAME_ROOM = int(re.search(r"resident_name_size = (\d+);", open(os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "platform", "resident.h")).read()).group(1))
 RESIDENT_LIMIT = 1024
 
 
@@ -126,13 +122,14 @@ def main():
     every = dict((n, a) for a, n in symbols_all(elf))
     if every.get("resident_size"):
         end = every["resident_end"]
+        name_room = every["resident_name_room"]
         print("  resident part       %5d  (handler, scan codes, stack; from offset %#x)"
               % (every["resident_size"], every["resident_start"]))
-        most = 16 + end + NAME_ROOM + 15
+        most = 16 + end + name_room + 15
         print("stays resident with a KEYS.MAC of N bytes loaded under a name of L bytes with its"
               " NUL\n(L at most %d): 16 + 16 * ((%d + N + L + 15) / 16) - N, %d + L to %d + L"
               " bytes;\nat most %d (limit %d: %s)"
-              % (NAME_ROOM, end, 16 + end, 16 + end + 15, most, RESIDENT_LIMIT,
+              % (name_room, end, 16 + end, 16 + end + 15, most, RESIDENT_LIMIT,
                  "met" if most <= RESIDENT_LIMIT else "MISSED by %d" % (most - RESIDENT_LIMIT)))
     stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
     print("in memory only: %d bytes of zeroed data and the stack; with the program segment"

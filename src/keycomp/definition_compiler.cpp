@@ -84,20 +84,6 @@ static bool next_line(unsigned *length)
     return false;
 }
 
-// The modifier words differ in length: each length from 3 to 5 has one, so
-// a word is compared with one of them at most.
-constexpr unsigned shortest_modifier_word = 3;
-static const char *const modifier_words[] = {"alt", "ctrl", "shift"};
-static constexpr modifier modifier_of_word[] = {modifier_alt, modifier_ctrl, modifier_shift};
-
-static modifier modifier_word(word w)
-{
-    unsigned i = w.length - shortest_modifier_word;
-    if (i < sizeof modifier_of_word && same_word(w.start, w.length, modifier_words[i], w.length))
-        return modifier_of_word[i];
-    return modifier_none;
-}
-
 // A header line: resolves its key and opens the definition's index entry.
 // Returns false for a blank line.
 static bool begin_definition()
@@ -108,7 +94,7 @@ static bool begin_definition()
     word first_word = next_word(&at);
     if (first_word.length == 0)
         return false;
-    modifier mod = modifier_word(first_word);
+    modifier mod = find_modifier(first_word.start, first_word.length);
     word key_name = first_word;
     if (mod != modifier_none) {
         key_name = next_word(&at);

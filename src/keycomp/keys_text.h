@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "core/keys_text_format.h"
+#include "platform/byte_search.h"
 
 // The longest line and its terminating NUL (the line feed not counted):
 // the most that the reader keeps of a line's start while it reads on.
@@ -40,11 +41,6 @@ uint32_t current_line_number();
 // What follows is the reader's own: a line that lies whole among the bytes
 // at hand is given where it lies, without a call; the rest is in
 // keys_text.cpp.
-
-// The first byte `value` at or after `bytes`, which must come to one: the C
-// library's search without a bound where it has one, the platform's own
-// where it has not.
-extern "C" void *find_byte_unbounded(const void *bytes, int value) __asm__("rawmemchr");
 
 struct keys_text_input {
     unsigned char *next; // the first byte not yet taken

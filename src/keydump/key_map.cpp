@@ -4,8 +4,28 @@
 
 #include "core/keystroke_name.h"
 
-// Where the keys stand: runs of consecutive rows of the key name table
-// that stand side by side, from column `x` on the drawing's line `line`.
+static constexpr bool same_name(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+// The row of the key name table that holds the key `name`, when the
+// program is compiled: a name the table lacks does not compile.
+static constexpr uint8_t row_of(const char *name)
+{
+    int row = 0;
+    while (!same_name(key_name_table[row].name, name))
+        row++;
+    return static_cast<uint8_t>(row);
+}
+
+// Where the keys stand: runs of consecutive rows of the key name table, from
+// the row of one key to the row of another, that stand side by side, from
+// column `x` on the drawing's line `line`.
 struct key_run {
     uint8_t first; // row of the key name table, counted from 0
     uint8_t last;
@@ -14,14 +34,11 @@ struct key_run {
     uint8_t width; // inside the borders; 0: room for the name and the marks
 };
 
-static const key_run key_runs[] = {
-    {row_f1, row_f10, 0, 0, 0},           // F1 to F10
-    {row_esc, row_backspace, 5, 0, 0},    // Esc, 1 to =, BackSpace
-    {row_tab, row_enter, 8, 2, 0},        // tab, q to ], Enter
-    {row_a, row_backquote, 11, 4, 0},     // a to `
-    {row_backslash, row_slash, 14, 6, 0}, // \ to /
-    {row_space, row_space, 17, 16, 34},   // Space
-    {row_ins, row_del, 17, 65, 0},        // Ins, Del
+static constexpr key_run key_runs[] = {
+    {row_of("F1"), row_of("F10"), 0, 0, 0},    {row_of("Esc"), row_of("BackSpace"), 5, 0, 0},
+    {row_of("tab"), row_of("Enter"), 8, 2, 0}, {row_of("a"), row_of("`"), 11, 4, 0},
+    {row_of("\\"), row_of("/"), 14, 6, 0},     {row_of("Space"), row_of("Space"), 17, 16, 34},
+    {row_of("Ins"), row_of("Del"), 17, 65, 0},
 };
 
 #ifdef KEY_MAP_25_ROWS
@@ -55,10 +72,10 @@ static paint paint_of(char cell)
     return mark >= 'a' && mark <= 'z' ? paint_defined : paint_repeated;
 }
 
-static const char mark_letters[column_count + 1] = "psca";
+static const char mark_letters[modifier_count + 1] = "psca";
 
 // Definitions of each keystroke, by row and column of the table.
-typedef uint8_t definition_counts[key_name_count][column_count];
+typedef uint8_t definition_counts[key_name_count][modifier_count];
 
 static void count_definitions(const macro_layout &layout, definition_counts counts)
 {
@@ -68,10 +85,7 @@ static void count_definitions(const macro_layout &layout, definition_counts coun
         modifier mod;
         if (!find_keystroke(entry_code(layout, i), &key, &mod))
             continue;
-        int column = 0;
-        while (column_modifier[column] != mod)
-            column++;
-        counts[key - key_name_table][column]++;
+        counts[key - key_name_table][mod]++;
     }
 }
 
@@ -79,11 +93,11 @@ static void count_definitions(const macro_layout &layout, definition_counts coun
 static char mark_of(const key_name_entry &key, int column, uint8_t count, paint *how)
 {
     *how = paint_none;
-    keystroke_code code = column_code(key, column_modifier[column]);
+    keystroke_code code = key.codes[column];
     if (code == 0)
         return ' ';
     for (int before = 0; before < column; before++)
-        if (column_code(key, column_modifier[before]) == code)
+        if (key.codes[before] == code)
             return '=';
     if (count == 0)
         return '.';
@@ -108,7 +122,7 @@ static void put_border(char *at, unsigned width)
 
 // The key's box with its top left corner at line `line`, column `x`: the
 // name on its first line inside, the marks on the second.
-static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[column_count],
+static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts[modifier_count],
                      int line, unsigned x, unsigned width)
 {
     // Everything from one address: the next line is a line's width on.
@@ -124,8 +138,8 @@ static void draw_key(drawing &d, const key_name_entry &key, const uint8_t counts
     char *name = at + next_line + 1 + (width - length) / 2;
     for (unsigned i = 0; i < length; i++)
         name[i] = key.name[i];
-    char *marks = at + 2 * next_line + 1 + (width - column_count) / 2;
-    for (int column = 0; column < column_count; column++) {
+    char *marks = at + 2 * next_line + 1 + (width - modifier_count) / 2;
+    for (int column = 0; column < modifier_count; column++) {
         paint how;
         char mark = mark_of(key, column, counts[column], &how);
         marks[column] = how == paint_none ? mark : static_cast<char>(mark | painted);
@@ -204,7 +218,7 @@ static void count_bytes(void *context, const char * /*bytes*/, unsigned length)
 static void sink_repeated_item(const text_sink &out, const key_name_entry &key, int column,
                                uint8_t count)
 {
-    sink_keystroke(out, key, column_modifier[column]);
+    sink_keystroke(out, key, static_cast<modifier>(column));
     sink_text(out, " (");
     sink_number(out, count);
     sink_text(out, " times)");
@@ -217,7 +231,7 @@ static void sink_totals(const text_sink &out, const macro_layout &layout,
     sink_text(out, layout.count == 1 ? " definition\n" : " definitions\n");
     unsigned used = 0;
     for (int row = 0; row < key_name_count; row++) {
-        for (int column = 0; column < column_count; column++) {
+        for (int column = 0; column < modifier_count; column++) {
             if (counts[row][column] < 2)
                 continue;
             unsigned length = 0;
@@ -268,11 +282,11 @@ void place_keys(void (*visit)(void *context, const key_place &place), void *cont
     }
 }
 
-void key_marks(const macro_layout &layout, int row, char marks[column_count])
+void key_marks(const macro_layout &layout, int row, char marks[modifier_count])
 {
     static definition_counts counts;
     count_definitions(layout, counts);
-    for (int column = 0; column < column_count; column++) {
+    for (int column = 0; column < modifier_count; column++) {
         paint how;
         marks[column] = mark_of(key_name_table[row], column, counts[row][column], &how);
     }

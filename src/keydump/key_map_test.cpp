@@ -103,8 +103,8 @@ TEST(KeyMap, LongListOfRepeatsWraps)
 {
     std::vector<uint16_t> codes;
     for (int i = 0; i < 25; i++) {
-        codes.push_back(key_name_table[i].shift_code);
-        codes.push_back(key_name_table[i].shift_code);
+        codes.push_back(key_name_table[i].codes[modifier_shift]);
+        codes.push_back(key_name_table[i].codes[modifier_shift]);
     }
     std::string map = map_of(file_of(codes), true);
     expect_within_80_columns(without_escapes(map));

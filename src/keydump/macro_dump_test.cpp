@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MacroDump, EveryKeystrokeRoundTrips)
 {
     for (const key_name_entry *row = key_name_table; row->name != nullptr; row++) {
-        for (int column = 0; column < column_count; column++) {
-            keystroke_code code = column_code(*row, column_modifier[column]);
+        for (int column = 0; column < modifier_count; column++) {
+            keystroke_code code = row->codes[column];
             if (code == 0)
                 continue;
             std::string file = entry(code, 0);

@@ -9,8 +9,9 @@
 
 #include <stdint.h>
 
-// Bytes below this have a place in the table.
-constexpr unsigned scan_code_count = 128;
+// The table's size, scan_code_count: the bytes a copy that stays resident
+// has a scan code for.
+#include "platform/resident.h"
 
 void build_scan_codes(uint8_t scan_codes[scan_code_count]);
 

@@ -25,6 +25,10 @@ struct resident_description {
     uint32_t overhead; // the bytes it keeps besides the file's, as resident_overhead counts them
 };
 
+// The bytes below this, the characters a macro text may hold, each have a
+// scan code in the table that stay_resident takes.
+constexpr unsigned scan_code_count = 128;
+
 // Looks for a copy, wherever it is in memory; remembers the one it finds.
 resident_state find_resident();
 
@@ -44,9 +48,10 @@ uint32_t resident_overhead(uint32_t file_size, const char *name);
 
 // Stays resident with a file that the checker accepted, whose texts begin
 // at `text_start`, and the scan code of each byte below 0x80 a text may
-// hold (`scan_codes`, 128 of them). `name` (NUL-ended, shorter than
-// resident_name_size) is what describe_resident gives back; `file` has
-// room for resident_name_size bytes after its `size`, where the name goes.
+// hold (`scan_codes`, scan_code_count of them). `name` (NUL-ended, shorter
+// than resident_name_size) is what describe_resident gives back; `file`
+// has room for resident_name_size bytes after its `size`, where the name
+// goes.
 // The loader ends with status 0; it closes its standard handles first, so
 // it prints nothing after.
 [[noreturn]] void stay_resident(unsigned char *file, uint32_t size, uint32_t text_start,

@@ -5,7 +5,7 @@
 
 unsigned char *platform_reserve_block(unsigned size)
 {
-    static unsigned char block[16384];
+    static unsigned char block[platform_block_size];
     return size <= sizeof block ? block : nullptr;
 }
 

@@ -57,11 +57,11 @@ void sink_keyboard_key(void *context, const key_place &place)
     sink_char(out, '\t');
     sink_number(out, place.width);
     sink_char(out, '\t');
-    char marks[column_count];
+    char marks[modifier_count];
     key_marks(layout, place.row, marks);
-    sink_bytes(out, marks, column_count);
-    for (int column = 0; column < column_count; column++) {
-        keystroke_code code = column_code(key, column_modifier[column]);
+    sink_bytes(out, marks, modifier_count);
+    for (int column = 0; column < modifier_count; column++) {
+        keystroke_code code = key.codes[column];
         sink_char(out, '\t');
         sink_number(out, code);
         sink_char(out, ' ');

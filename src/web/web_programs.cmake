@@ -3,6 +3,9 @@
 # everywhere, under an entry of their own that exports what the page and
 # Node call.
 target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
+# Each module is optimised whole at link time.
+target_compile_options(keycomp_freestanding INTERFACE -flto)
+target_link_options(keycomp_freestanding INTERFACE -flto)
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(keycomp ${web_dir}/keycomp_main.cpp ${web_dir}/byte_search.cpp)

@@ -24,13 +24,10 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import dosbox_x  # noqa: E402
-import end_to_end_cases as table  # noqa: E402
-import keyplay_dos  # noqa: E402
-from report import Report  # noqa: E402
+import dosbox_x
+import end_to_end_cases as table
+import keyplay_dos
+from report import Report
 
 SKIPPED = 77
 MTOOLS = ["mformat", "mcopy", "mmd", "mattrib", "mdir"]

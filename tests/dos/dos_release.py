@@ -27,8 +27,7 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dos_end_to_end  # noqa: E402
+import dos_end_to_end
 
 # The examples besides KEYS.TXT, as examples/ holds them.
 EXAMPLES = ["DOSCMDS", "EDITOR", "LARGEST", "LETTER"]

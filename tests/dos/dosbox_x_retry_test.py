@@ -11,11 +11,8 @@ import os
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
-
-import dosbox_x  # noqa: E402
-from stand_in import write_stand_in  # noqa: E402
+import dosbox_x
+from stand_in import write_stand_in
 
 # What the stand-in does on its first, second, ... start; the last entry
 # again after that. DRIVE is its first argument after the runner's path.

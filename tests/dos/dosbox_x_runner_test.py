@@ -10,10 +10,7 @@ import os
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-
-import dosbox_x  # noqa: E402
+import dosbox_x
 
 SKIPPED = 77
 # A run that waits for a key that never comes.

@@ -20,12 +20,9 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import dos_end_to_end  # noqa: E402
-import end_to_end_cases as table  # noqa: E402
-from report import Report  # noqa: E402
+import dos_end_to_end
+import end_to_end_cases as table
+from report import Report
 
 SKIPPED = 77
 

@@ -19,13 +19,10 @@ import re
 import shutil
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
-from host_faults import small_disk_case  # noqa: E402
-from report import Report  # noqa: E402
+import end_to_end_cases as table
+import host_run
+from host_faults import small_disk_case
+from report import Report
 
 NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
 

@@ -19,12 +19,9 @@ import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
-from report import Report  # noqa: E402
+import end_to_end_cases as table
+import host_run
+from report import Report
 
 OPEN_ERROR = "Unable to open input file KEYS.TXT\n"
 READ_ERROR = "Read error on KEYS.TXT\n"

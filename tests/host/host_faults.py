@@ -14,12 +14,9 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
-from report import Report  # noqa: E402
+import end_to_end_cases as table
+import host_run
+from report import Report
 
 WRITE_ERROR = b"Write error on KEYS.MAC\n"
 OPEN_ERROR = b"Unable to open input file KEYS.TXT\n"

@@ -18,13 +18,11 @@ import re
 import subprocess
 import sys
 
+import end_to_end_cases as table
+import host_run
+from report import Report
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "cases"), os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
-from report import Report  # noqa: E402
-
 MAP_GOLDEN = os.path.join(HERE, "..", "cases", "keydump_map.txt")
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 # The largest KEYS.MAC there is: 50 entries, the end marker, 16,384 bytes of

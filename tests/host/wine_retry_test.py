@@ -8,11 +8,8 @@ import os
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-
-import host_run  # noqa: E402
-from stand_in import write_stand_in  # noqa: E402
+import host_run
+from stand_in import write_stand_in
 
 # What the stand-in does on its first, second, ... start; the last entry
 # again after that. "silent": status 1 and nothing said.

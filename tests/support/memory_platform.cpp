@@ -45,7 +45,7 @@ memory_result run_compiler(const memory_setup &s)
 
 unsigned char *platform_reserve_block(unsigned size)
 {
-    static unsigned char block[16384];
+    static unsigned char block[platform_block_size];
     if (setup->reserve_fails || size > sizeof block)
         return nullptr;
     return block;

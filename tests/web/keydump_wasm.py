@@ -12,13 +12,9 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "host"), os.path.join(HERE, "..", "cases"),
-                os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
-from report import Report  # noqa: E402
+import end_to_end_cases as table
+import host_run
+from report import Report
 
 entry, MARKER = table.entry, table.MARKER
 

@@ -18,13 +18,11 @@ import shutil
 import subprocess
 import sys
 
+import end_to_end_cases as table
+import host_run
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.join(HERE, "..", "..")
-sys.path[:0] = [os.path.join(HERE, "..", "host"), os.path.join(HERE, "..", "cases"),
-                os.path.join(HERE, "..", "support")]
-
-import end_to_end_cases as table  # noqa: E402
-import host_run  # noqa: E402
 
 SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"

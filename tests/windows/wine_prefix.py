@@ -6,12 +6,9 @@ usage: wine_prefix.py boot|wait PREFIX
 Without Wine it says so and exits with status 77 (skipped).
 """
 
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
-
-import host_run  # noqa: E402
+import host_run
 
 
 def main():

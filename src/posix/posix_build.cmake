@@ -1,0 +1,97 @@
+# The host build: the programs run and tested here, the example, the other
+# platforms' builds beside it, the tests of them all and the packages.
+
+# Compiles the example in a scratch directory of the build tree and shows
+# what it wrote.
+set(example_dir ${CMAKE_BINARY_DIR}/example-run)
+add_custom_target(run_example
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${example_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${example_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT ${example_dir}/KEYS.TXT
+  COMMAND ${CMAKE_COMMAND} -E chdir ${example_dir} $<TARGET_FILE:keycomp>
+  COMMAND ${CMAKE_COMMAND} -E echo ""
+  COMMAND od -A d -t x1 ${example_dir}/KEYS.MAC
+  DEPENDS keycomp
+  VERBATIM USES_TERMINAL)
+
+# The MS-DOS programs, built with the host's own compiler.
+if(KEYCOMP_DOS)
+  add_cross_build(dos dos.cmake -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  set(keycomp_com ${dos_dir}/KEYCOMP.COM)
+  set(keydump_com ${dos_dir}/KEYDUMP.COM)
+  set(keyplay_com ${dos_dir}/KEYPLAY.COM)
+  set(runcase_com ${dos_dir}/RUNCASE.COM)
+  set(keyfeed_com ${dos_dir}/KEYFEED.COM)
+  set(tickuse_com ${dos_dir}/TICKUSE.COM)
+  # The DOS build's own make, on its own: it gets no share of this make's
+  # jobs, and is told so, rather than finding out and warning.
+  add_custom_target(dos_size_report
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+            ${CMAKE_COMMAND} --build ${dos_dir} --target size_report
+    DEPENDS keycomp_dos
+    VERBATIM USES_TERMINAL)
+  # The DOS release, keycomp-<version>-dos.zip and the floppy image
+  # keycomp-<version>.img, in the top of the build tree.
+  # Their dates are the last commit's (or SOURCE_DATE_EPOCH's).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_target(dos_package
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/dos_package.py ${PROJECT_VERSION}
+            ${CMAKE_SOURCE_DIR} ${dos_dir} ${CMAKE_BINARY_DIR}
+    DEPENDS keycomp_dos
+    VERBATIM USES_TERMINAL)
+endif()
+
+# The Windows programs, built with MinGW-w64 and tested under Wine with the
+# rest. Without the cross-compiler they are left out and their test says so.
+find_program(KEYCOMP_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(KEYCOMP_MINGW_CXX)
+  set(windows_default ON)
+else()
+  set(windows_default OFF)
+endif()
+option(KEYCOMP_WINDOWS "Build the Windows programs too, in <build>/windows" ${windows_default})
+if(KEYCOMP_WINDOWS)
+  # Its zip takes the DOS programs of this build, which are built once.
+  if(KEYCOMP_DOS)
+    add_cross_build(windows mingw.cmake -DCMAKE_BUILD_TYPE=Release -DKEYCOMP_STATIC=ON
+                    -DKEYCOMP_DOS_BUILD=${dos_dir})
+    add_dependencies(keycomp_windows keycomp_dos)
+  else()
+    add_cross_build(windows mingw.cmake -DCMAKE_BUILD_TYPE=Release -DKEYCOMP_STATIC=ON)
+  endif()
+endif()
+
+# keycomp.wasm and keydump.wasm, built with Debian's clang for wasm32 and
+# its lld in <build>/web, and the browser page around them in <build>/site.
+# Without the compiler or the linker they are left out and their tests say
+# so.
+find_program(KEYCOMP_WASM_CXX clang++-14)
+find_program(KEYCOMP_WASM_LD wasm-ld)
+if(KEYCOMP_WASM_CXX AND KEYCOMP_WASM_LD)
+  set(web_default ON)
+else()
+  set(web_default OFF)
+endif()
+option(KEYCOMP_WEB "Build keycomp.wasm, keydump.wasm and the browser page too" ${web_default})
+if(KEYCOMP_WEB)
+  add_cross_build(web wasm.cmake -DCMAKE_CXX_COMPILER=${KEYCOMP_WASM_CXX})
+  include(src/web/site.cmake)
+endif()
+
+# The platform in memory, for the tests and the fuzzers alike.
+if(KEYCOMP_TESTS OR KEYCOMP_FUZZ)
+  add_subdirectory(tests/support)
+endif()
+
+if(KEYCOMP_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
+
+# Install rules and the Debian package, once all programs are defined.
+cmake_language(DEFER CALL include ${CMAKE_CURRENT_SOURCE_DIR}/cmake/packaging.cmake)
+
+if(KEYCOMP_FUZZ)
+  enable_testing()
+  add_subdirectory(fuzz)
+endif()
