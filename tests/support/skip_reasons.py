@@ -5,17 +5,14 @@ so that the output of a test workflow says what did not run and why.
 usage: skip_reasons.py [--dos] [--windows]
 """
 
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "dos"), os.path.join(HERE, "..", "host"),
-                os.path.join(HERE, "..", "cases"), HERE]
-
-import dos_end_to_end  # noqa: E402
-import dosbox_x  # noqa: E402
-import host_run  # noqa: E402
-import keydump_dos  # noqa: E402
+# tests/dos, tests/host, tests/cases and this folder on PYTHONPATH, as the
+# configure step gives them.
+import dos_end_to_end
+import dosbox_x
+import host_run
+import keydump_dos
 
 
 def reasons(arguments):
