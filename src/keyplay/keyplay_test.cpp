@@ -55,6 +55,24 @@ void PrintTo(const player_case &c, std::ostream *os)
     *os << c.what;
 }
 
+// A run of the player over the platform in memory, in the directory C:\WORK,
+// with the resident services in memory finding a copy loaded from
+// C:\OLD\KEYS.MAC (2 macros of 84 bytes) in `state`; the record of their
+// calls in *record.
+memory_result run_player(memory_setup setup, resident_state state, const std::string &arguments,
+                         resident_record *record)
+{
+    setup.directory = "C:\\WORK\\";
+    resident_setup copy;
+    copy.state = state;
+    copy.name = "C:\\OLD\\KEYS.MAC";
+    copy.macro_count = 2;
+    copy.file_size = 84;
+    copy.overhead = 760;
+    use_memory_resident(copy, *record);
+    return run_in_memory(setup, [&] { return run_keyplay(arguments.c_str()); });
+}
+
 class PlayerTest : public testing::TestWithParam<player_case> {};
 
 TEST_P(PlayerTest, MessagesStatusAndResidentCalls)
@@ -65,16 +83,8 @@ TEST_P(PlayerTest, MessagesStatusAndResidentCalls)
     setup.input_exists = c.exists;
     setup.input_is_device = c.device;
     setup.fail_read_at = c.fail_read_at;
-    setup.directory = "C:\\WORK\\";
-    resident_setup copy;
-    copy.state = c.state;
-    copy.name = "C:\\OLD\\KEYS.MAC";
-    copy.macro_count = 2;
-    copy.file_size = 84;
-    copy.overhead = 760;
     resident_record record;
-    use_memory_resident(copy, record);
-    memory_result r = run_in_memory(setup, [&] { return run_keyplay(c.arguments.c_str()); });
+    memory_result r = run_player(setup, c.state, c.arguments, &record);
 
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -241,15 +251,11 @@ TEST_P(PlayerTable, GivesWhatTheTableSays)
     memory_setup setup;
     setup.input = c.file.value_or("");
     setup.input_exists = c.file.has_value();
-    setup.directory = "C:\\WORK\\";
-    resident_setup copy;
-    copy.state = c.state == "loaded"        ? resident_loaded
-                 : c.state == "hooked over" ? resident_hooked_over
-                                            : resident_none;
-    copy.name = "C:\\OLD\\KEYS.MAC";
+    resident_state state = c.state == "loaded"        ? resident_loaded
+                           : c.state == "hooked over" ? resident_hooked_over
+                                                      : resident_none;
     resident_record record;
-    use_memory_resident(copy, record);
-    memory_result r = run_in_memory(setup, [&] { return run_keyplay(c.arguments.c_str()); });
+    memory_result r = run_player(setup, state, c.arguments, &record);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);

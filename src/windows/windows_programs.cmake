@@ -1,18 +1,7 @@
-# The Windows programs, keycomp.exe and keydump.exe, over the libraries of
-# src/CMakeLists.txt, at the top of the build tree.
-add_executable(keycomp ${CMAKE_CURRENT_SOURCE_DIR}/keycomp/main.cpp)
-target_link_libraries(keycomp PRIVATE keycomp_compiler keycomp_program keycomp_platform)
-
-add_executable(keydump ${CMAKE_CURRENT_SOURCE_DIR}/keydump/main.cpp)
-target_link_libraries(keydump PRIVATE keydump_core keycomp_program keycomp_platform)
-target_compile_definitions(keydump PRIVATE KEYDUMP_VERSION="${PROJECT_VERSION}")
-
-set_target_properties(keycomp keydump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-
-if(KEYCOMP_STATIC)
-  target_link_options(keycomp PRIVATE -static)
-  target_link_options(keydump PRIVATE -static)
-endif()
+# The Windows programs, keycomp.exe and keydump.exe: the same programs as
+# on POSIX, over the libraries of src/CMakeLists.txt, at the top of the
+# build tree.
+include(${CMAKE_CURRENT_LIST_DIR}/../posix/posix_programs.cmake)
 
 # What Windows adds: the helpers that the services share and the byte
 # search that the C library lacks, the start that hands main its arguments
