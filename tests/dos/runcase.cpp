@@ -23,6 +23,7 @@
 // resident program is in memory, and not when a program loads another
 // with the same upper memory link and strategy.
 #include "dos/dos.h"
+#include "test_tool.h"
 
 // While the program runs, its exit (INT 21h 4Ch) first closes its standard
 // output and standard error through INT 21h 3Eh, as DOS would at the exit
@@ -259,12 +260,7 @@ int main()
     int32_t saved_err = dos_call(dos_duplicate, 2, 0, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(out), 1, nullptr);
     dos_call(dos_force_duplicate, static_cast<uint16_t>(err), 2, nullptr);
-    uint16_t old_segment, old_offset;
-    dos_get_vector(dos_vector, &old_segment, &old_offset);
-    runcase_exit_hook_old[0] = static_cast<unsigned char>(old_offset);
-    runcase_exit_hook_old[1] = static_cast<unsigned char>(old_offset >> 8);
-    runcase_exit_hook_old[2] = static_cast<unsigned char>(old_segment);
-    runcase_exit_hook_old[3] = static_cast<unsigned char>(old_segment >> 8);
+    test_tool::keep_vector(dos_vector, runcase_exit_hook_old);
     dos_set_vector(dos_vector, segment,
                    static_cast<uint16_t>(reinterpret_cast<uintptr_t>(runcase_exit_hook)));
     bool started = execute();

@@ -1,5 +1,5 @@
-// What the DOS test tools (KEYFEED.COM, TICKUSE.COM) share: the words of
-// their command tails, and staying resident on one vector and leaving it.
+// What the DOS test tools (KEYFEED.COM, TICKUSE.COM, RUNCASE.COM) share: the
+// words of their command tails, and keeping, taking and giving back a vector.
 #ifndef KEYCOMP_TESTS_DOS_TEST_TOOL_H
 #define KEYCOMP_TESTS_DOS_TEST_TOOL_H
 
