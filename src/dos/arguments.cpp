@@ -1,48 +1,41 @@
-// The command line of a DOS program as a hosted program's main gets it.
-//
-// DOS hands a program the command tail alone, in its program segment
-// prefix: its length at offset 0x80 and its text after it, ended by a CR.
-// Words are separated by blanks and tabs, and a "/" after the start of a
-// word begins the next one, as DOS users type switches ("KEYDUMP/M").
-#include "dos.h"
+// The arguments of a program's main(argc, argv), which the start hands it:
+// the words of the command tail in the program segment prefix, after the
+// program's name.
+#include "dos/command_tail.h"
+
+#include <stdint.h>
+
+#ifndef DOS_PROGRAM_NAME
+#error "DOS_PROGRAM_NAME is argv[0], given by add_com_program"
+#endif
 
 namespace {
 
 constexpr uintptr_t tail_length_offset = 0x80;
-constexpr unsigned tail_size = 128;
+// The tail's room: a length byte and 127 bytes, the CR among them.
+constexpr unsigned most_tail = 127;
+// A word takes at least a byte of the tail ("///" is three words).
+constexpr int most_words = most_tail;
 
-// The words, each ended by a NUL: at most as many bytes as the tail and
-// one NUL per word, which at most doubles it.
-char words[2 * tail_size];
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+char words[2 * most_tail];
 
 } // namespace
 
-int dos_arguments(const char *name, char **argv, int most)
+// argv[0] is the program's name; argv[argc] is null.
+extern "C" char *dos_argv[1 + most_words + 1];
+
+char *dos_argv[1 + most_words + 1];
+
+// Fills dos_argv; argc. Called by the start (start.cpp) before main.
+extern "C" int dos_arguments()
 {
     const char *tail = reinterpret_cast<const char *>(tail_length_offset + 1);
     unsigned length = *reinterpret_cast<const unsigned char *>(tail_length_offset);
-    if (length > tail_size - 1)
-        length = tail_size - 1;
-    int argc = 0;
-    argv[argc++] = const_cast<char *>(name);
-    char *out = words;
-    unsigned i = 0;
-    for (;;) {
-        while (i < length && blank(tail[i]))
-            i++;
-        if (i == length || tail[i] == '\r' || argc == most - 1)
-            break;
-        argv[argc++] = out;
-        unsigned start = i;
-        while (i < length && tail[i] != '\r' && !blank(tail[i]) && (i == start || tail[i] != '/'))
-            *out++ = tail[i++];
-        *out++ = '\0';
-    }
-    argv[argc] = nullptr;
-    return argc;
+    if (length > most_tail)
+        length = most_tail;
+    static char name[] = DOS_PROGRAM_NAME;
+    dos_argv[0] = name;
+    int count = split_command_tail(tail, length, words, dos_argv + 1, most_words);
+    dos_argv[1 + count] = nullptr;
+    return 1 + count;
 }

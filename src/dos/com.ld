@@ -11,8 +11,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* A program whose stack must be larger says so in its source
-   (DOS_STACK_SIZE of dos.h). */
+/* A program whose stack must be larger says so to add_com_program (its
+   STACK, com_program.cmake). */
 STACK_SIZE = DEFINED(dos_stack_size) ? dos_stack_size : 2048;
 /* The bytes of the program segment prefix that stay resident before the
    resident part: RESIDENT_BASE of resident_layout.h, which resident.S

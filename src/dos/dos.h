@@ -52,11 +52,6 @@ inline bool dos_write_all(uint16_t handle, const void *bytes, unsigned size)
 // of everything the program addresses.
 uint16_t dos_program_segment();
 
-// The words of the command tail as a hosted program's main gets them:
-// argv[0] is `name`, argv[argc] is null; at most `most` entries with the
-// null (src/dos/arguments.cpp).
-int dos_arguments(const char *name, char **argv, int most);
-
 // The paragraphs from the program segment prefix to the end of the stack:
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
@@ -73,26 +68,5 @@ void dos_set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
 void dos_free_block(uint16_t segment);
 // The largest block DOS could give now, in paragraphs.
 uint16_t dos_largest_free();
-
-// Each program's own: the message the start prints, with CR LF, on standard
-// error when the memory DOS gave the program does not reach the end of its
-// stack; the program then ends with exit status 1. Nothing beyond the
-// image is touched before. A string ended by a NUL, in the section of
-// string constants, so that it is one with a literal of the same text.
-extern "C" const char dos_too_little_memory_message[];
-
-// Defines the message above, in a source file of the program.
-#define DOS_TOO_LITTLE_MEMORY_MESSAGE(text)                                                        \
-    asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n\t"                                       \
-        ".globl dos_too_little_memory_message\n"                                                   \
-        "dos_too_little_memory_message:\n\t"                                                       \
-        ".asciz \"" text "\"\n\t"                                                                  \
-        ".text")
-
-// Gives the program a stack of `bytes` instead of com.ld's 2,048, in a
-// source file of the program.
-#define DOS_STACK_SIZE(bytes)                                                                      \
-    asm(".globl dos_stack_size\n\t"                                                                \
-        ".set dos_stack_size, " #bytes)
 
 #endif

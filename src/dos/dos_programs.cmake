@@ -15,16 +15,18 @@ set(src ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # byte_search: the searches and the move that the KEYS.TXT reader asks for. A
 # source of the program itself, since its calls appear only at link time.
-add_com_program(KEYCOMP ${src}/keycomp/main.cpp ${src}/dos/keycomp_memory.cpp
-                ${src}/dos/byte_search.cpp)
+# KEYCOMP.COM reads no command line; its message for too little memory is
+# the compiler's for a block it cannot have, since then it cannot.
+add_com_program(KEYCOMP MEMORY_MESSAGE "Unable to allocate keystroke buffer"
+                ${src}/keycomp/main.cpp ${src}/dos/byte_search.cpp)
 target_link_libraries(KEYCOMP.elf PRIVATE keycomp_compiler keycomp_program keycomp_platform)
 
-# KEYDUMP.COM: keydump's own main, renamed, under a main that splits the
-# command tail into words; /M and /? as DOS users type them.
-add_com_program(KEYDUMP ${src}/keydump/dos_main.cpp ${src}/keydump/main.cpp
-                ${src}/dos/arguments.cpp ${src}/dos/strcmp.cpp)
-set_source_files_properties(${src}/keydump/main.cpp PROPERTIES
-  COMPILE_DEFINITIONS "main=keydump_main;KEYDUMP_DOS")
+# KEYDUMP.COM: keydump's main with the DOS syntax of its command line (/M
+# and /? as DOS users type them, dos_syntax.cpp), on a stack twice the
+# default for the drawing of the keyboard.
+add_com_program(KEYDUMP COMMAND_LINE STACK 4096 MEMORY_MESSAGE "keydump: not enough memory"
+                ${src}/keydump/main.cpp ${src}/keydump/dos_syntax.cpp
+                ${src}/keydump/switches.cpp)
 target_compile_definitions(KEYDUMP.elf PRIVATE KEYDUMP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(KEYDUMP.elf PRIVATE keydump_core keycomp_program keycomp_platform)
 # Its drawing of the keyboard fits a screen of 25 rows with the prompt.
@@ -47,7 +49,8 @@ set_source_files_properties(${src}/dos/resident.S PROPERTIES
 # resident part is addressed where it runs, over the start of the loader,
 # which it overwrites once the loader is done with it (com.ld checks that
 # it spares the code that moves it).
-add_com_program(KEYPLAY ${src}/keyplay/main.cpp)
+add_com_program(KEYPLAY COMMAND_LINE MEMORY_MESSAGE "keyplay: not enough memory"
+                ${src}/keyplay/main.cpp)
 target_link_libraries(KEYPLAY.elf PRIVATE keyplay_core keycomp_program keycomp_resident
                       keycomp_platform)
 target_link_options(KEYPLAY.elf PRIVATE -Wl,--no-check-sections)

@@ -14,12 +14,33 @@
 // data and the stack follow it (see com.ld). Before any C++ runs, the
 // start checks that the block reaches the end of the stack, moves the
 // stack there, clears the zeroed data and the direction flag, and then
-// calls main; what main returns is the exit status. When the block is too
-// small, it prints the program's dos_too_little_memory_message instead and
-// ends with exit status 1.
+// calls main(argc, argv) (registers EAX and EDX), with the words of the
+// command tail for a program that reads its command line (arguments.cpp)
+// and with none for one that does not; what main returns is the exit
+// status. When the block is too small, it prints the program's message
+// (DOS_MEMORY_MESSAGE, given by add_com_program) instead and ends with exit
+// status 1.
 #include "dos.h"
 
-int main();
+#ifndef DOS_MEMORY_MESSAGE
+#error "DOS_MEMORY_MESSAGE is the program's, given by add_com_program"
+#endif
+
+// A string ended by a NUL, in the section of string constants, so that it
+// is one with a literal of the same text.
+asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n"
+    "dos_too_little_memory_message:\n\t"
+    ".asciz \"" DOS_MEMORY_MESSAGE "\"\n\t"
+    ".text");
+
+#ifdef DOS_COMMAND_LINE
+// main's arguments: dos_arguments gives argc and fills dos_argv.
+#define DOS_MAIN_ARGUMENTS "calll dos_arguments\n\tmovl $dos_argv, %edx\n\t"
+#else
+// No words: argc 0, and argv holds only the null that ends it.
+char *dos_no_arguments[1] __asm__("dos_no_arguments");
+#define DOS_MAIN_ARGUMENTS "xorl %eax, %eax\n\tmovl $dos_no_arguments, %edx\n\t"
+#endif
 
 asm(R"(
     .section .text.start, "ax", @progbits
@@ -66,6 +87,7 @@ dos_cpu_checked:
     movl    $dos_zeroed_end, %ecx
     subl    %edi, %ecx
     rep stosb
+)" DOS_MAIN_ARGUMENTS R"(
     calll   main
     movb    $0x4c, %ah
     int     $0x21

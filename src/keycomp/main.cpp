@@ -2,7 +2,7 @@
 // the current directory. The command line and the environment are ignored.
 #include "definition_compiler.h"
 
-int main()
+int main(int /*argc*/, char ** /*argv*/)
 {
     return compile_keys();
 }

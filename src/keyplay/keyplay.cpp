@@ -119,11 +119,6 @@ void cut_to_kept(char *name)
         end[i] = cut_mark[i];
 }
 
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 int show_status()
 {
     resident_state state = find_resident();
@@ -224,49 +219,30 @@ void take_switch(const char *word, unsigned length, char *mode)
     *mode = letter;
 }
 
-// The file name, the word as typed.
-char name[128];
-
-void take_name(const char *word, unsigned length, bool *named)
-{
-    if (*named)
-        usage_error("more than one file: ", word, length);
-    if (length >= sizeof name)
-        usage_error("file name too long: ", word, length);
-    for (unsigned i = 0; i < length; i++)
-        name[i] = word[i];
-    name[length] = '\0';
-    *named = true;
-}
-
 } // namespace
 
-int run_keyplay(const char *arguments)
+int run_keyplay(int argc, char **argv)
 {
-    // Words are separated by blanks; a switch begins with "/", and a "/"
-    // after the start of a word begins the next one.
     char mode = '\0'; // a load
-    bool named = false;
-    const char *p = arguments;
-    for (;;) {
-        while (blank(*p))
-            p++;
-        if (*p == '\0')
-            break;
-        const char *word = p;
-        while (*p != '\0' && !blank(*p) && (p == word || *p != '/'))
-            p++;
-        unsigned length = static_cast<unsigned>(p - word);
-        if (word[0] == '/')
+    const char *name = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const char *word = argv[i];
+        unsigned length = text_length_of(word);
+        if (word[0] == '/') {
             take_switch(word, length, &mode);
-        else
-            take_name(word, length, &named);
+            continue;
+        }
+        if (name != nullptr)
+            usage_error("more than one file: ", word, length);
+        if (length >= full_name_size)
+            usage_error("file name too long: ", word, length);
+        name = word;
     }
-    if (mode != '\0' && named)
+    if (mode != '\0' && name != nullptr)
         usage_error("no file goes with /S or /U: ", name, text_length_of(name));
     if (mode == 's')
         return show_status();
     if (mode == 'u')
         return unload();
-    load(named ? name : "KEYS.MAC");
+    load(name != nullptr ? name : "KEYS.MAC");
 }

@@ -11,8 +11,8 @@
 #ifndef KEYCOMP_KEYPLAY_H
 #define KEYCOMP_KEYPLAY_H
 
-// Runs the command line, the words after the program's name; returns the
-// exit status, unless the program stays resident.
-int run_keyplay(const char *arguments);
+// Runs the command line, argv[1] to argv[argc - 1] (a switch begins with
+// "/"); returns the exit status, unless the program stays resident.
+int run_keyplay(int argc, char **argv);
 
 #endif

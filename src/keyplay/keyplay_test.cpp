@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/key_codes.h"
+#include "dos/command_tail.h"
 #include "support/exported_table.h"
 #include "support/macro_bytes.h"
 #include "support/memory_platform.h"
@@ -55,7 +56,8 @@ void PrintTo(const player_case &c, std::ostream *os)
     *os << c.what;
 }
 
-// A run of the player over the platform in memory, in the directory C:\WORK,
+// A run of the player with the command tail `arguments` over the platform
+// in memory, in the directory C:\WORK,
 // with the resident services in memory finding a copy loaded from
 // C:\OLD\KEYS.MAC (2 macros of 84 bytes) in `state`; the record of their
 // calls in *record.
@@ -70,7 +72,15 @@ memory_result run_player(memory_setup setup, resident_state state, const std::st
     copy.file_size = 84;
     copy.overhead = 760;
     use_memory_resident(copy, *record);
-    return run_in_memory(setup, [&] { return run_keyplay(arguments.c_str()); });
+    // The words, as the DOS start splits the command tail.
+    std::vector<char> words(2 * arguments.size() + 1);
+    std::vector<char *> argv(1 + arguments.size() + 1);
+    argv[0] = const_cast<char *>("KEYPLAY");
+    int count =
+        split_command_tail(arguments.data(), static_cast<unsigned>(arguments.size()), words.data(),
+                           argv.data() + 1, static_cast<int>(arguments.size()));
+    argv[1 + count] = nullptr;
+    return run_in_memory(setup, [&] { return run_keyplay(1 + count, argv.data()); });
 }
 
 class PlayerTest : public testing::TestWithParam<player_case> {};

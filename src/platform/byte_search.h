@@ -2,9 +2,8 @@
 // the system's C library lacks them (src/<platform>/byte_search.cpp):
 // memchr, strchr and memmove, which the compiler's builtins
 // (__builtin_memchr, __builtin_strchr, __builtin_memmove) may call, and the
-// search without a bound below; strcmp too where no C library has it at
-// all (DOS, the web), for the programs that compare their arguments. A
-// system whose C library has them all (POSIX) brings none.
+// search without a bound below. A system whose C library has them all
+// (POSIX) brings none.
 #ifndef KEYCOMP_PLATFORM_BYTE_SEARCH_H
 #define KEYCOMP_PLATFORM_BYTE_SEARCH_H
 

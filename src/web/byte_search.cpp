@@ -1,4 +1,4 @@
-// The byte searches and comparisons the programs ask for, with no C
+// The byte searches the programs ask for, with no C
 // library beneath them. Copies and fills need none: the module is built
 // with bulk memory, whose instructions do them.
 #include <stddef.h>
@@ -31,14 +31,5 @@ char *strchr(const char *text, int value)
         if (*text == '\0')
             return nullptr;
     }
-}
-
-int strcmp(const char *a, const char *b)
-{
-    while (*a != '\0' && *a == *b) {
-        a++;
-        b++;
-    }
-    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 }

@@ -1,18 +1,18 @@
 # The programs as WebAssembly modules, keycomp.wasm and keydump.wasm, and
 # the page's site around them: the programs over the same libraries as
-# everywhere, under an entry of their own that exports what the page and
-# Node call.
+# everywhere, each under its web entry (web_entry.cpp in the program's
+# folder), which exports what the page and Node call.
 target_link_libraries(keycomp_platform PRIVATE keycomp_freestanding)
 # Each module is optimised whole at link time.
 target_compile_options(keycomp_freestanding INTERFACE -flto)
 target_link_options(keycomp_freestanding INTERFACE -flto)
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 
-add_executable(keycomp ${web_dir}/keycomp_main.cpp ${web_dir}/byte_search.cpp)
+add_executable(keycomp ${CMAKE_CURRENT_SOURCE_DIR}/keycomp/web_entry.cpp ${web_dir}/byte_search.cpp)
 target_link_libraries(keycomp PRIVATE keycomp_compiler keycomp_program keycomp_platform
                       keycomp_freestanding)
 
-add_executable(keydump ${web_dir}/keydump_main.cpp ${web_dir}/byte_search.cpp)
+add_executable(keydump ${CMAKE_CURRENT_SOURCE_DIR}/keydump/web_entry.cpp ${web_dir}/byte_search.cpp)
 target_link_libraries(keydump PRIVATE keydump_core keycomp_platform keycomp_freestanding)
 
 set_target_properties(keycomp keydump PROPERTIES

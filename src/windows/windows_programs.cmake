@@ -1,6 +1,9 @@
 # The Windows programs, keycomp.exe and keydump.exe: the same programs as
 # on POSIX, over the libraries of src/CMakeLists.txt, at the top of the
 # build tree.
+# keydump reads /M and /? too, as Windows users type them.
+set(keydump_syntax ${CMAKE_CURRENT_SOURCE_DIR}/keydump/windows_syntax.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/keydump/switches.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/../posix/posix_programs.cmake)
 
 # What Windows adds: the helpers that the services share and the byte

@@ -95,8 +95,9 @@ class Run:
     """One run of KEYDUMP.COM in directory C:\\Dnnn and what it must give."""
 
     def __init__(self, name, files, args, status=None, stdout=None, stderr=None, stdin=None,
-                 host_args=None):
+                 host_args=None, memory=""):
         self.name = name
+        self.memory = memory  # RUNCASE.COM's flag for the memory DOS gives it
         self.files = files
         self.args = args
         self.status, self.stdout, self.stderr = status, stdout, stderr
@@ -196,6 +197,8 @@ def runs(version):
         Run("no KEYS.MAC", {}, [], 1, b"", b"keydump: KEYS.MAC: cannot be opened or read\r\n"),
         Run("a directory", {"SUB/": b""}, ["SUB"], 1, b"",
             b"keydump: SUB: cannot be opened or read\r\n"),
+        Run("too little memory for KEYDUMP.COM itself", example, [], 1, b"",
+            b"keydump: not enough memory\r\n", memory="/S"),
         Run("/?", example, ["/?"], 0),
         Run("--help", example, ["--help"], 0),
         Run("-h", example, ["-h"], 0),
@@ -212,7 +215,8 @@ def set_up(host_dir, number, run):
             continue
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
-    command = "C:\\RUNCASE.COM C:\\OUT\\R%03d C:\\KEYDUMP.COM %s" % (number, " ".join(run.args))
+    command = "C:\\RUNCASE.COM %sC:\\OUT\\R%03d C:\\KEYDUMP.COM %s" % (
+        run.memory + " " if run.memory else "", number, " ".join(run.args))
     if run.stdin:
         command += " < " + run.stdin
     return ["cd \\D%03d" % number, command.rstrip()]

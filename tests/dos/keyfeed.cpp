@@ -252,8 +252,6 @@ extern uint16_t keyfeed_schedule_codes[64], keyfeed_schedule_times[64];
 extern uint16_t keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed;
 }
 
-DOS_TOO_LITTLE_MEMORY_MESSAGE("KEYFEED: not enough memory");
-
 namespace {
 
 constexpr uint16_t f11 = 0x8500;

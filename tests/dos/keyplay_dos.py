@@ -486,6 +486,9 @@ def case_commands(host_dir, dos):
     for i, path in enumerate([small, bigger, small, bigger, small]):
         lines += load("RL%d" % i, path)
     lines += [run("DAMAGED", "BAD.MAC"), run("BARELF", "BARELF.MAC")]
+    # Less memory than KEYPLAY.COM itself needs, while loaded: the start's
+    # message, and the copy as it was (RELOAD.B below).
+    lines.append("C:\\RUNCASE.COM /S C:\\OUT\\SHORT C:\\KEYPLAY.COM /U")
     lines += [run("DEV%s1" % letter, device) for letter, device in DEVICES]
     # /S from another directory than the file's.
     lines += ["cd \\", run("STATL", "/s"), "cd \\R", feed("M", "DAMAGED.MEM"),
@@ -879,6 +882,9 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                               "return before it\n")
                  + (["free memory changed"] if memory(out_dir, "DAMAGED.MEM") !=
                     memory(out_dir, "RL4.MEM") else [])
+                 + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
+    report.check("too little memory for KEYPLAY.COM itself: its message, the copy unchanged",
+                 expect_run(out_dir, "SHORT", 1, "", "keyplay: not enough memory\n")
                  + expect_bios(read(out_dir, "RELOAD.B"), [F1], typed(b"small\r\n")))
     for letter, device in DEVICES:
         report.check(row("the device %s while loaded: refused, keys unchanged" % device, dos),

@@ -187,8 +187,6 @@ bool execute()
 
 } // namespace
 
-DOS_TOO_LITTLE_MEMORY_MESSAGE("RUNCASE: not enough memory");
-
 int main()
 {
     uint16_t segment = dos_program_segment();

@@ -80,8 +80,6 @@ extern unsigned char tickuse_tick[], tickuse_old[];
 extern uint16_t tickuse_bytes, tickuse_code_count, tickuse_codes[32];
 }
 
-DOS_TOO_LITTLE_MEMORY_MESSAGE("TICKUSE: not enough memory");
-
 namespace {
 
 constexpr uint8_t timer_vector = 0x08;

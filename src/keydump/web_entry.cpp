@@ -4,9 +4,9 @@
 #include "core/exit_status.h"
 #include "core/keystroke_name.h"
 #include "core/macro_check.h"
-#include "imports.h"
-#include "keydump/key_map.h"
-#include "keydump/macro_dump.h"
+#include "key_map.h"
+#include "macro_dump.h"
+#include "web/imports.h"
 
 namespace {
 

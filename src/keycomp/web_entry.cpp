@@ -2,9 +2,9 @@
 // instance of the module (a run that ends in platform_exit leaves it
 // mid-run), and the hints of the page.
 #include "core/keys_hints.h"
-#include "imports.h"
-#include "keycomp/definition_compiler.h"
-#include "keycomp/keys_text.h"
+#include "definition_compiler.h"
+#include "keys_text.h"
+#include "web/imports.h"
 
 extern "C" {
 WEB_IMPORT(hint) void web_hint(uint32_t line, const char *text, unsigned length);
