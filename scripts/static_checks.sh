@@ -14,14 +14,16 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Every source the build compiles, and the fuzzers (built only with clang).
-# The DOS sources build only in the DOS build, for 16-bit real mode. The
+# The DOS sources build only in the DOS build, for 16-bit real mode (a
+# program's own files for DOS, such as keydump's syntax, are plain C++ and
+# are checked with the host's flags). The
 # Windows sources are checked against a Windows build, for its target and
 # with the cross-compiler's C++ library headers (clang finds the rest): the
 # one inside BUILD_DIRECTORY (the test workflow makes it) or the windows
 # preset's, whichever is configured.
 mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
                         grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/' \
-                                -e '^src/web/')
+                                -e '^src/web/' -e '/web_entry\.cpp$')
 echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
@@ -50,11 +52,12 @@ if [ -n "$windows_build" ]; then
     done
 fi
 
-# The WebAssembly sources against the web build inside BUILD_DIRECTORY (the
+# The WebAssembly sources, the platform's and the programs' entries, against
+# the web build inside BUILD_DIRECTORY (the
 # test workflow makes it). For wasm32 clang-tidy takes every constant table
 # the headers declare for one initialised at run time: that check is off.
 if [ -f "$build/web/compile_commands.json" ]; then
-    mapfile -t web < <(git ls-files 'src/web/*.cpp')
+    mapfile -t web < <(git ls-files 'src/web/*.cpp' 'src/*/web_entry.cpp')
     echo "clang-tidy: ${#web[@]} WebAssembly files"
     for file in "${web[@]}"; do
         tidy -p "$build/web" --checks=-bugprone-dynamic-static-initializers "$file"

@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(tail_case{"nothing", "", {}}, tail_case{"blanks alone", " \t ", {}},
                     tail_case{"one word between blanks", " KEYS.MAC ", {"KEYS.MAC"}},
                     tail_case{"tabs between words", "\tA\tB\t", {"A", "B"}},
-                    tail_case{"a switch after a name without a blank", " KEYS.MAC/U",
-                              {"KEYS.MAC", "/U"}},
+                    tail_case{
+                        "a switch after a name without a blank", " KEYS.MAC/U", {"KEYS.MAC", "/U"}},
                     tail_case{"switches one after another", "/M/?", {"/M", "/?"}},
                     tail_case{"a slash at the end of a word", "A/", {"A", "/"}},
                     tail_case{"slashes alone: a word each", "///", {"/", "/", "/"}},

@@ -47,7 +47,7 @@ bool looks_like_keys_text(const unsigned char *bytes, uint32_t size)
     int count = 0;
     while (count < 2 && at < size && bytes[at] != '\n' && bytes[at] != 0x1A) {
         uint32_t start = at;
-        while (at < size && bytes[at] > ' ' && bytes[at] != 0x1A)
+        while (at < size && bytes[at] > ' ') // up to a blank or a control, Ctrl-Z among them
             at++;
         words[count] = reinterpret_cast<const char *>(bytes + start);
         lengths[count++] = at - start;

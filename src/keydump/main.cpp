@@ -112,9 +112,22 @@ static int print_text(const char *text, const char *more = "", const char *last 
     return finish_output(o);
 }
 
+// An option as keydump reads it: -1 when the run goes on, else the status
+// of a run that ends here (the help, the version, an unknown option).
+static int take_option(const char *option, bool *map)
+{
+    if (same(option, "--help") || same(option, "-h"))
+        return print_text(usage_text, keydump_help_intro, keydump_help_options);
+    if (same(option, "--version"))
+        return print_text("keydump " KEYDUMP_VERSION "\n");
+    if (!same(option, "--map"))
+        return usage_error("unknown option ", option);
+    *map = true;
+    return -1;
+}
+
 // The options and the file of the command line, in any order; -1 when the
-// run goes on, else the status of a run that ends here (the help, the
-// version, a wrong command line).
+// run goes on, else the status of a run that ends here.
 static int read_command_line(int argc, char **argv, bool *map, const char **path)
 {
     bool options = true; // until "--"
@@ -124,19 +137,14 @@ static int read_command_line(int argc, char **argv, bool *map, const char **path
             const char *option = keydump_option(arg);
             if (option == nullptr)
                 return usage_error("unknown option ", arg);
-            arg = option;
-            if (same(arg, "--")) {
+            if (same(option, "--")) {
                 options = false;
                 continue;
             }
-            if (arg[0] == '-' && arg[1] != '\0') {
-                if (same(arg, "--help") || same(arg, "-h"))
-                    return print_text(usage_text, keydump_help_intro, keydump_help_options);
-                if (same(arg, "--version"))
-                    return print_text("keydump " KEYDUMP_VERSION "\n");
-                if (!same(arg, "--map"))
-                    return usage_error("unknown option ", arg);
-                *map = true;
+            if (option[0] == '-' && option[1] != '\0') {
+                int status = take_option(option, map);
+                if (status >= 0)
+                    return status;
                 continue;
             }
         }
