@@ -19,4 +19,14 @@ void sink_hex16(const text_sink &out, uint16_t value);   // 0x and four digits, 
 
 unsigned text_length_of(const char *text);
 
+// True when the two NUL-terminated texts are the same, byte for byte.
+constexpr bool same_text(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
 #endif

@@ -4,21 +4,12 @@
 
 #include "core/keystroke_name.h"
 
-static constexpr bool same_name(const char *a, const char *b)
-{
-    while (*a != '\0' && *a == *b) {
-        a++;
-        b++;
-    }
-    return *a == *b;
-}
-
 // The row of the key name table that holds the key `name`, when the
 // program is compiled: a name the table lacks does not compile.
 static constexpr uint8_t row_of(const char *name)
 {
     int row = 0;
-    while (!same_name(key_name_table[row].name, name))
+    while (!same_text(key_name_table[row].name, name))
         row++;
     return static_cast<uint8_t>(row);
 }
@@ -257,9 +248,7 @@ static void sink_totals(const text_sink &out, const macro_layout &layout,
         sink_char(out, '\n');
 }
 
-// The width inside the borders of the box of table row `row` in `run`, as
-// sink_key_map draws it (its loop is its own, for the size of KEYDUMP.COM;
-// key_map_test.cpp checks that the two agree).
+// The width inside the borders of the box of table row `row` in `run`.
 static unsigned box_width(const key_run &run, int row)
 {
     unsigned width = text_length_of(key_name_table[row].name);
@@ -304,13 +293,9 @@ void sink_key_map(const text_sink &out, const macro_layout &layout, bool colour)
     for (const key_run &run : key_runs) {
         unsigned x = run.x;
         for (int row = run.first; row <= run.last; row++) {
-            const key_name_entry &key = key_name_table[row];
-            unsigned width = text_length_of(key.name);
-            if (width < key_width)
-                width = key_width;
-            if (run.width != 0)
-                width = run.width;
-            draw_key(d, key, counts[row], run.line == 0 ? 0 : run.line - rows_saved, x, width);
+            unsigned width = box_width(run, row);
+            draw_key(d, key_name_table[row], counts[row], run.line == 0 ? 0 : run.line - rows_saved,
+                     x, width);
             x += width + 1;
         }
     }

@@ -18,16 +18,6 @@
 static const char usage_text[] = "usage: keydump [--map] [FILE]\n"
                                  "       keydump --help | --version\n";
 
-// True when the two strings are the same.
-static bool same(const char *a, const char *b)
-{
-    while (*a != '\0' && *a == *b) {
-        a++;
-        b++;
-    }
-    return *a == *b;
-}
-
 // One byte more than the longest well-formed file, so that a longer one is
 // seen to be too long.
 static unsigned char file_bytes[max_macro_file_size + 1];
@@ -58,7 +48,7 @@ static int usage_error(const char *what, const char *argument)
 // opened or read.
 static int32_t read_file(const char *path)
 {
-    if (same(path, "-"))
+    if (same_text(path, "-"))
         platform_use_standard_input();
     else if (!platform_open_input(path))
         return -1;
@@ -116,11 +106,11 @@ static int print_text(const char *text, const char *more = "", const char *last 
 // of a run that ends here (the help, the version, an unknown option).
 static int take_option(const char *option, bool *map)
 {
-    if (same(option, "--help") || same(option, "-h"))
+    if (same_text(option, "--help") || same_text(option, "-h"))
         return print_text(usage_text, keydump_help_intro, keydump_help_options);
-    if (same(option, "--version"))
+    if (same_text(option, "--version"))
         return print_text("keydump " KEYDUMP_VERSION "\n");
-    if (!same(option, "--map"))
+    if (!same_text(option, "--map"))
         return usage_error("unknown option ", option);
     *map = true;
     return -1;
@@ -137,7 +127,7 @@ static int read_command_line(int argc, char **argv, bool *map, const char **path
             const char *option = keydump_option(arg);
             if (option == nullptr)
                 return usage_error("unknown option ", arg);
-            if (same(option, "--")) {
+            if (same_text(option, "--")) {
                 options = false;
                 continue;
             }
@@ -164,7 +154,7 @@ int main(int argc, char **argv)
         return status;
     if (path == nullptr)
         path = "KEYS.MAC";
-    const char *name = same(path, "-") ? "standard input" : path;
+    const char *name = same_text(path, "-") ? "standard input" : path;
 
     int32_t read = read_file(path);
     if (read < 0)
