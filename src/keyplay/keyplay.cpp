@@ -65,10 +65,10 @@ void begin(const char *text)
     platform_exit(status);
 }
 
-[[noreturn]] void usage_error(const char *what, const char *word, unsigned length)
+[[noreturn]] void usage_error(const char *what, const char *word)
 {
     begin(what);
-    sink_bytes(sink, word, length);
+    sink_text(sink, word);
     sink_char(sink, '\n');
     sink_text(sink, usage_text);
     print(standard_error);
@@ -203,9 +203,10 @@ int unload()
 // A switch: "/?" prints the help and ends the run; "/S" and "/U" in either
 // case ask for the status and the unload (`mode` 's' and 'u'); anything
 // else is a usage error.
-void take_switch(const char *word, unsigned length, char *mode)
+void take_switch(const char *word, char *mode)
 {
-    char letter = length == 2 ? static_cast<char>(word[1] | ('a' - 'A')) : '\0';
+    char letter =
+        word[1] != '\0' && word[2] == '\0' ? static_cast<char>(word[1] | ('a' - 'A')) : '\0';
     if (letter == '?') {
         sink_text(sink, usage_text);
         sink_text(sink, help_text);
@@ -213,9 +214,9 @@ void take_switch(const char *word, unsigned length, char *mode)
         platform_exit(exit_success);
     }
     if (letter != 's' && letter != 'u')
-        usage_error("unknown switch ", word, length);
+        usage_error("unknown switch ", word);
     if (*mode != '\0' && *mode != letter)
-        usage_error("more than one switch: ", word, length);
+        usage_error("more than one switch: ", word);
     *mode = letter;
 }
 
@@ -227,19 +228,18 @@ int run_keyplay(int argc, char **argv)
     const char *name = nullptr;
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
-        unsigned length = text_length_of(word);
         if (word[0] == '/') {
-            take_switch(word, length, &mode);
+            take_switch(word, &mode);
             continue;
         }
         if (name != nullptr)
-            usage_error("more than one file: ", word, length);
-        if (length >= full_name_size)
-            usage_error("file name too long: ", word, length);
+            usage_error("more than one file: ", word);
+        if (text_length_of(word) >= full_name_size)
+            usage_error("file name too long: ", word);
         name = word;
     }
     if (mode != '\0' && name != nullptr)
-        usage_error("no file goes with /S or /U: ", name, text_length_of(name));
+        usage_error("no file goes with /S or /U: ", name);
     if (mode == 's')
         return show_status();
     if (mode == 'u')
