@@ -70,3 +70,37 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_KEYCOMP_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/package_date.cmake)
 include(CPack)
+
+# Every release file in one folder (the dist workflow): the .deb and the
+# Windows zip, each made by cpack from its build, the DOS zip and image, the
+# site as a zip, the single-file page where the site build makes one, the
+# source, and SHA256SUMS (cmake/dist.py). Not part of all: the workflow
+# builds it after every test has passed.
+option(KEYCOMP_DIST "Define the dist target: every release file in KEYCOMP_DIST_DIR" OFF)
+set(KEYCOMP_DIST_DIR ${CMAKE_BINARY_DIR}/dist CACHE PATH "Where the dist target writes the release files")
+if(KEYCOMP_DIST)
+  foreach(part DOS WINDOWS WEB TESTS)
+    if(NOT KEYCOMP_${part})
+      message(FATAL_ERROR "a release has every part: KEYCOMP_${part} is off; the cross-compilers are "
+                          "g++-mingw-w64-x86-64-posix, clang and lld (apt-get install)")
+    endif()
+  endforeach()
+  set(packages ${CMAKE_BINARY_DIR}/dist-packages)
+  set(deb ${packages}/${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_amd64.deb)
+  set(windows_zip ${packages}/keycomp-${PROJECT_VERSION}-win64.zip)
+  # cpack, on its own, gets no share of this make's jobs.
+  set(alone ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL)
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${packages}
+    COMMAND ${alone} ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+            -G DEB -B ${packages}
+    COMMAND ${alone} ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/windows/CPackConfig.cmake
+            -G ZIP -B ${packages}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/dist.py ${PROJECT_VERSION}
+            ${CMAKE_SOURCE_DIR} ${KEYCOMP_DIST_DIR} ${web_site_dir} ${deb} ${windows_zip}
+            ${CMAKE_BINARY_DIR}/keycomp-${PROJECT_VERSION}-dos.zip
+            ${CMAKE_BINARY_DIR}/keycomp-${PROJECT_VERSION}.img
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dist.py
+    VERBATIM USES_TERMINAL)
+  add_dependencies(dist keycomp keydump compressed_pages dos_package web_site keycomp_windows)
+endif()

@@ -51,13 +51,15 @@ else()
 endif()
 option(KEYCOMP_WINDOWS "Build the Windows programs too, in <build>/windows" ${windows_default})
 if(KEYCOMP_WINDOWS)
-  # Its zip takes the DOS programs of this build, which are built once.
+  # Built as the windows preset builds it, so that its zip is that one; the
+  # zip takes the DOS programs of this build, which are built once.
+  set(windows_flags -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+                    -DKEYCOMP_STATIC=ON)
   if(KEYCOMP_DOS)
-    add_cross_build(windows mingw.cmake -DCMAKE_BUILD_TYPE=Release -DKEYCOMP_STATIC=ON
-                    -DKEYCOMP_DOS_BUILD=${dos_dir})
+    add_cross_build(windows mingw.cmake ${windows_flags} -DKEYCOMP_DOS_BUILD=${dos_dir})
     add_dependencies(keycomp_windows keycomp_dos)
   else()
-    add_cross_build(windows mingw.cmake -DCMAKE_BUILD_TYPE=Release -DKEYCOMP_STATIC=ON)
+    add_cross_build(windows mingw.cmake ${windows_flags})
   endif()
 endif()
 
