@@ -54,8 +54,7 @@ def site_zip(path, version, source, site):
         raise SystemExit("dist.py: the site has no DOS to try: install the npm package emulators "
                          "(npm ci --prefix src/web) and build again")
     top = "keycomp-%s-site" % version
-    files = [(top + "/" + name, read(os.path.join(site, name))) for name in tree_files(site)
-             if name != SINGLE_PAGE]
+    files = [(top + "/" + name, read(os.path.join(site, name))) for name in tree_files(site)]
     licence = os.path.join(source, EMULATOR_LICENCE)
     if os.path.exists(licence):
         files.append((top + "/emu/LICENSE", read(licence)))
