@@ -77,6 +77,32 @@ const key_name_entry *shifted_key(char c)
     return nullptr;
 }
 
+// The keystrokes that DOSBox, with its default key bindings, keeps for
+// itself: pressed there they do what it says and never reach the DOS, so a
+// macro on one plays in DOSBox only once its key mapper frees the key. All
+// are function keys with ctrl.
+struct dosbox_key {
+    const char *name;
+    unsigned length;
+    const char *does;
+};
+
+constexpr dosbox_key dosbox_keys[] = {
+    {"F1", 2, "opens its key mapper"}, {"F4", 2, "swaps its disk images"},
+    {"F5", 2, "saves a screenshot"},   {"F6", 2, "records the sound"},
+    {"F7", 2, "skips fewer frames"},   {"F8", 2, "skips more frames"},
+    {"F9", 2, "closes DOSBox"},        {"F10", 3, "captures the mouse"},
+};
+
+// What DOSBox does with `code`, or null when it passes the keystroke on.
+const char *dosbox_takes(keystroke_code code)
+{
+    for (const dosbox_key &key : dosbox_keys)
+        if (find_key_code(key.name, key.length, modifier_ctrl) == code)
+            return key.does;
+    return nullptr;
+}
+
 // The first header line of each keystroke met so far.
 struct first_definitions {
     keystroke_code code[key_name_count * 4];
@@ -165,6 +191,12 @@ void hint_finder::header_line(uint32_t line, const char *start, const char *end)
             hint.other_line = first;
             find_keystroke(h.code, &hint.key, &hint.mod);
             report(hint);
+        }
+        if (dosbox_takes(h.code) != nullptr) {
+            keys_hint taken = hint;
+            taken.kind = hint_dosbox_key;
+            find_keystroke(h.code, &taken.key, &taken.mod);
+            report(taken);
         }
     }
     // Words after the key name are a remark, unless the definition has no
@@ -337,6 +369,14 @@ void sink_hint(const text_sink &out, const keys_hint &hint)
         return;
     case hint_after_ctrl_z:
         sink_text(out, "a Ctrl-Z ends the file on this line: nothing after it is read");
+        return;
+    case hint_dosbox_key:
+        sink_text(out, "in DOSBox ");
+        sink_keystroke(out, *hint.key, hint.mod);
+        sink_text(out, " ");
+        sink_text(out, dosbox_takes(hint.key->codes[hint.mod]));
+        sink_text(out, " and never reaches the DOS: free it in DOSBox's key mapper to try this "
+                       "macro there");
         return;
     case hint_not_in_code_page:
         sink_number(out, hint.count);

@@ -27,6 +27,7 @@ enum hint_kind : uint8_t {
     hint_no_line_break,    // characters with no line feed after them, which form no line
     hint_after_ctrl_z,     // a Ctrl-Z ends the file on this line, and more follows
     hint_not_in_code_page, // characters that code page 437 lacks, written as ?
+    hint_dosbox_key,       // a keystroke DOSBox keeps for itself: it never reaches the DOS there
 };
 
 struct keys_hint {
@@ -35,9 +36,9 @@ struct keys_hint {
     uint32_t other_line; // header_in_text: the header of the definition; defined_twice: the first
     const char *word;    // the key name or the word it is about, in the file's bytes
     unsigned word_length;
-    const key_name_entry *key; // no_code, defined_twice; unknown_key: the key that types the
-                               // character with shift, or null
-    modifier mod;              // no_code, defined_twice
+    const key_name_entry *key; // no_code, defined_twice, dosbox_key; unknown_key: the key that
+                               // types the character with shift, or null
+    modifier mod;              // no_code, defined_twice, dosbox_key
     uint32_t count;            // not_in_code_page: how many characters
 };
 
