@@ -15,6 +15,7 @@ C:\\OUT. Without DOSBox the test is skipped (exit status 77).
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -81,6 +82,30 @@ DAMAGED = [
 TWICE = entry(0x3B00, 0) + entry(0x2D00, 1) + entry(0x2D00, 2) + MARKER + NUL * 3
 
 
+def defined(codes):
+    """A KEYS.MAC that defines each of `codes` in turn, each with a text of
+    its own."""
+    texts = [b"%d\r\n" % i + NUL for i in range(len(codes))]
+    offsets = [sum(len(t) for t in texts[:i]) for i in range(len(codes))]
+    return b"".join(entry(c, o) for c, o in zip(codes, offsets)) + MARKER + b"".join(texts)
+
+
+# The longest lists of keystrokes defined more than once: 25 keystrokes
+# each defined twice, with long names; the same with the keys whose one
+# code stands under several modifiers (Space under four, Esc under three);
+# one keystroke defined 50 times, 49 of them more than once.
+SHIFT_F1, CTRL_F1, ALT_F1 = 0x5400, 0x5E00, 0x6800
+LONG_NAMES = [SHIFT_F1 + 0x100 * i for i in range(10)] + [CTRL_F1 + 0x100 * i for i in range(10)] \
+    + [ALT_F1 + 0x100 * i for i in range(5)]
+SPACE, ESC, ENTER, BACKSPACE = 0x3920, 0x011B, 0x1C0D, 0x0E08
+MANY_COLUMNS = [SPACE, ESC, ENTER, BACKSPACE] + LONG_NAMES[:21]
+REPEATS = {"25 keystrokes defined twice, with long names": defined(LONG_NAMES * 2),
+           "25 keystrokes defined twice, some under several modifiers":
+               defined(MANY_COLUMNS * 2),
+           "one keystroke defined 50 times": defined([0x3B00] * 50),
+           "shift F10 and alt F5 defined twice": defined([SHIFT_F1 + 0x900, ALT_F1 + 0x400] * 2)}
+
+
 def macro_files():
     """Every distinct KEYS.MAC of the table, then the damaged files."""
     files = []
@@ -127,15 +152,37 @@ DOS_LEGEND = [b"p s c a  one definition: alone, with shift, ctrl, alt   2-9 +  t
               b".  none   =  the same keystroke as alone   (blank)  no code with that modifier"]
 
 
+REPEATED = b"Defined more than once:"
+
+
+def one_line(repeated):
+    """The host's list of keystrokes defined more than once, in as many
+    lines as it takes, as KEYDUMP.COM writes it in one line of at most 79
+    characters: as many as fit with room left for ", and N more", which
+    counts the rest."""
+    items = re.split(rb"(?<=times\)), ", b" ".join(repeated)[len(REPEATED) + 1:])
+    line = REPEATED + b" " + items[0]
+    for shown, item in enumerate(items[1:], 1):
+        room = len(b", and 99 more") if shown + 1 < len(items) else 0
+        if len(line) + 2 + len(item) + room > 79:
+            return line + b", and %d more" % (len(items) - shown)
+        line += b", " + item
+    return line
+
+
 def dos_drawing(drawing):
     """The host's drawing as KEYDUMP.COM makes it, to fit 25 rows with the
     prompt: the function keys' bottom border and the empty line below it
     gone (the number row's top border takes their place), the legend in two
-    lines and no empty line after it."""
+    lines and no empty line after it, the keystrokes defined more than once
+    in one line."""
     lines = drawing.split(b"\n")
     legend = lines.index(b"p s c a  one definition for the key alone, with shift, with ctrl, "
                          b"with alt")
-    return b"\n".join(lines[:3] + lines[5:legend] + DOS_LEGEND + lines[legend + 6:])
+    totals = lines[legend + 6:]
+    if len(totals) > 1 and totals[1].startswith(REPEATED):
+        totals = totals[:1] + [one_line([line.strip() for line in totals[1:-1]]), b""]
+    return b"\n".join(lines[:3] + lines[5:legend] + DOS_LEGEND + totals)
 
 
 def host_keydump(keydump, files, args, stdin):
@@ -177,6 +224,8 @@ def runs(version):
         Run("KEYS.MAC by default", example, [], host_args=[]),
         Run("/m in lower case", example, ["/m"], host_args=["--map"]),
         Run("/M of a keystroke defined twice", {"KEYS.MAC": TWICE}, ["/M"], host_args=["--map"]),
+        *[Run("/M of %s" % name, {"KEYS.MAC": data}, ["/M"], host_args=["--map"])
+          for name, data in REPEATS.items()],
         Run("standard input", example, ["-"], stdin="KEYS.MAC", host_args=["-"]),
         Run("standard input, --map", example, ["--map", "-"], stdin="KEYS.MAC",
             host_args=["--map", "-"]),
@@ -239,8 +288,8 @@ def check(out_dir, number, run, expected):
 
 
 def screen_checks(out_dir, numbers):
-    """The drawing of the example, with the keystrokes it defines more than
-    once, takes at most 24 lines: the prompt after it is the 25th."""
+    """Each drawing, with the keystrokes its file defines more than once,
+    takes at most 24 lines: the prompt after it is the 25th."""
     problems = []
     for number in numbers:
         with open(os.path.join(out_dir, "R%03d.OUT" % number), "rb") as f:
@@ -315,7 +364,8 @@ def main():
         report.check("/? is --help", help_checks(out_dir, helps))
         report.check("/M fits a screen of 25 rows with the prompt",
                      screen_checks(out_dir, [number for number, run in enumerate(cases, 1)
-                                             if run.args == ["/M"]]))
+                                             if run.status is None and
+                                             {"/M", "/m", "--map"} & set(run.args)]))
         return report.finish()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
