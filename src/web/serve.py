@@ -8,6 +8,7 @@ one). WebAssembly goes out as application/wasm, which browsers require.
 """
 
 import argparse
+import errno
 import functools
 import http.server
 import os
@@ -34,7 +35,17 @@ def main():
               file=sys.stderr)
         return 1
     handler = functools.partial(Handler, directory=options.site)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", options.port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), handler)
+    except OSError as e:
+        if e.errno == errno.EADDRINUSE:
+            print("serve.py: port %d is in use: choose another with --port N (--port 0 takes "
+                  "any free one)" % options.port, file=sys.stderr)
+        else:
+            print("serve.py: cannot serve on port %d: %s" % (options.port, e.strerror),
+                  file=sys.stderr)
+        return 1
+    with server:
         print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)
         try:
             server.serve_forever()
