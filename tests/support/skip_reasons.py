@@ -2,17 +2,33 @@
 NAME: REASON, from the runners' own checks. The configure step prints them,
 so that the output of a test workflow says what did not run and why.
 
-usage: skip_reasons.py [--dos] [--windows]
+usage: skip_reasons.py [--dos] [--windows] [--web]
 """
 
+import os
+import shutil
 import sys
 
-# tests/dos, tests/host, tests/cases and this folder on PYTHONPATH, as the
-# configure step gives them.
+# tests/dos, tests/web, tests/host, tests/cases and this folder on
+# PYTHONPATH, as the configure step gives them.
 import dos_end_to_end
 import dosbox_x
 import host_run
 import keydump_dos
+import page_test
+
+EMULATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "web",
+                        "node_modules", "emulators")
+
+
+def web_reasons():
+    node = None if shutil.which("node") else "not installed: node (apt-get install nodejs)"
+    # The page's test runs without the DOS on the page, and says so.
+    no_dos = None if os.path.isdir(EMULATOR) else \
+        "its checks of the DOS on the page: not installed: the npm package emulators " \
+        "(npm ci --prefix src/web)"
+    return [("web_end_to_end", node), ("web_keydump", node),
+            ("web_page", page_test.missing() or no_dos)]
 
 
 def reasons(arguments):
@@ -24,6 +40,8 @@ def reasons(arguments):
     if "--windows" in arguments:
         found.append(("windows_programs", host_run.Wine.missing() and
                       "the tests under Wine: " + host_run.Wine.missing()))
+    if "--web" in arguments:
+        found += web_reasons()
     return [(name, why) for name, why in found if why]
 
 
