@@ -215,62 +215,56 @@ static void sink_repeated_item(const text_sink &out, const key_name_entry &key, 
     sink_text(out, " times)");
 }
 
-#ifdef KEY_MAP_25_ROWS
-// The keystrokes defined more than once take one line at most, so that the
-// whole drawing fits a screen of 25 rows with the prompt after it: those
-// that do not fit are counted at its end (", and 12 more").
-constexpr bool repeated_on_one_line = true;
-#else
-constexpr bool repeated_on_one_line = false;
-#endif
-constexpr unsigned line_width = drawing_width - 1;
-constexpr unsigned more_width = 13; // ", and 99 more"
-
-static unsigned item_length(const key_name_entry &key, int column, uint8_t count)
-{
-    unsigned length = 0;
-    text_sink counter = {count_bytes, &length};
-    sink_repeated_item(counter, key, column, count);
-    return length;
-}
-
 static void sink_totals(const text_sink &out, const macro_layout &layout,
                         const definition_counts counts)
 {
     sink_number(out, static_cast<uint32_t>(layout.count));
     sink_text(out, layout.count == 1 ? " definition\n" : " definitions\n");
-    unsigned repeated = 0;
-    for (int row = 0; row < key_name_count; row++)
-        for (int column = 0; column < modifier_count; column++)
-            repeated += counts[row][column] >= 2;
+#ifdef KEY_MAP_25_ROWS
+    // The keystrokes defined more than once take one line at most, so that
+    // the whole drawing fits a screen of 25 rows with the prompt after it:
+    // those that do not fit are counted at its end (", and 12 more"), for
+    // which each keystroke listed leaves room.
+    unsigned left = 0; // the keystrokes still to list, this one among them
+    const uint8_t *count = &counts[0][0];
+    for (int i = 0; i < key_name_count * modifier_count; i++)
+        left += count[i] >= 2;
+    constexpr unsigned more_width = 13; // ", and 99 more"
+#endif
     unsigned used = 0;
-    unsigned shown = 0;
     for (int row = 0; row < key_name_count; row++) {
         for (int column = 0; column < modifier_count; column++) {
             if (counts[row][column] < 2)
                 continue;
-            unsigned length = item_length(key_name_table[row], column, counts[row][column]);
+            unsigned length = 0;
+            text_sink counter = {count_bytes, &length};
+            sink_repeated_item(counter, key_name_table[row], column, counts[row][column]);
             if (used == 0) {
                 sink_text(out, "Defined more than once:");
                 used = 23;
-            } else if (repeated_on_one_line &&
-                       used + 2 + length + (shown + 1 < repeated ? more_width : 0) > line_width) {
-                sink_text(out, ", and ");
-                sink_number(out, repeated - shown);
-                sink_text(out, " more\n");
-                return;
             } else {
+#ifdef KEY_MAP_25_ROWS
+                if (used + 2 + length + more_width > drawing_width - 1) {
+                    sink_text(out, ", and ");
+                    sink_number(out, left);
+                    sink_text(out, " more\n");
+                    return;
+                }
+#endif
                 sink_char(out, ',');
                 used++;
             }
-            if (used + 1 + length > line_width) {
+#ifdef KEY_MAP_25_ROWS
+            left--;
+#else
+            if (used + 1 + length > drawing_width - 1) {
                 sink_text(out, "\n ");
                 used = 1;
             }
+#endif
             sink_char(out, ' ');
             sink_repeated_item(out, key_name_table[row], column, counts[row][column]);
             used += 1 + length;
-            shown++;
         }
     }
     if (used > 0)

@@ -158,12 +158,12 @@ REPEATED = b"Defined more than once:"
 def one_line(repeated):
     """The host's list of keystrokes defined more than once, in as many
     lines as it takes, as KEYDUMP.COM writes it in one line of at most 79
-    characters: as many as fit with room left for ", and N more", which
-    counts the rest."""
+    characters: as many as fit, each with room left after it for ", and N
+    more", which counts the rest."""
     items = re.split(rb"(?<=times\)), ", b" ".join(repeated)[len(REPEATED) + 1:])
     line = REPEATED + b" " + items[0]
     for shown, item in enumerate(items[1:], 1):
-        room = len(b", and 99 more") if shown + 1 < len(items) else 0
+        room = len(b", and 99 more")
         if len(line) + 2 + len(item) + room > 79:
             return line + b", and %d more" % (len(items) - shown)
         line += b", " + item
