@@ -93,16 +93,17 @@ const hint_case hint_cases[] = {
      {"3: a Ctrl-Z ends the file on this line: nothing after it is read"}},
     {"a Ctrl-Z at the end, as DOS editors write it", "F1\n}\n\x1A\r\n", {}},
     {"keystrokes DOSBox keeps for itself, in any case of the names; the others it passes on",
-     "ctrl F9\nx\n}\nCTRL f1\nx\n}\nctrl F10\nx\n}\nctrl F2\nx\n}\nalt F9\nx\n}\nF9\nx\n}\n"
-     "ctrl F9\ny\n}\n",
+     "CTRL f1\nx\n}\nctrl F10\nx\n}\nctrl F2\nx\n}\nalt F9\nx\n}\nF9\nx\n}\nctrl F10\ny\n}\n",
+     {"1: in DOSBox ctrl F1 opens its key mapper and never reaches the DOS: free it in DOSBox's "
+      "key mapper to try this macro there",
+      "4: in DOSBox ctrl F10 captures the mouse and never reaches the DOS: free it in DOSBox's "
+      "key mapper to try this macro there",
+      "16: ctrl F10 is defined at line 4 already: only that definition plays",
+      "16: in DOSBox ctrl F10 captures the mouse and never reaches the DOS: free it in DOSBox's "
+      "key mapper to try this macro there"}},
+    {"ctrl F9, which closes DOSBox",
+     "ctrl F9\nx\n}\n",
      {"1: in DOSBox ctrl F9 closes DOSBox and never reaches the DOS: free it in DOSBox's key "
-      "mapper to try this macro there",
-      "4: in DOSBox ctrl F1 opens its key mapper and never reaches the DOS: free it in DOSBox's "
-      "key mapper to try this macro there",
-      "7: in DOSBox ctrl F10 captures the mouse and never reaches the DOS: free it in DOSBox's "
-      "key mapper to try this macro there",
-      "19: ctrl F9 is defined at line 1 already: only that definition plays",
-      "19: in DOSBox ctrl F9 closes DOSBox and never reaches the DOS: free it in DOSBox's key "
       "mapper to try this macro there"}},
     {"CR LF and a bare CR",
      "F1\r\nshift F2\r\n}\r\nF3\r\na\rb\r\n}\r\n",
