@@ -3,7 +3,9 @@ against the build, so that none goes stale: the bytes KEYPLAY leaves
 resident and the memory KEYCOMP.COM and KEYDUMP.COM take (from the DOS
 build's size report, each stated figure a bound that holds and lies near
 it), the sizes of KEYCOMP.COM and KEYDUMP.COM in HACKING.md (exactly), the README's keyboard drawing and its messages of an unknown key (from
-the host programs), and the examples that have a remark after each key name.
+the host programs), the DOS programs its route from the source tree copies
+(after the dos workflow), and the examples that have a remark after each
+key name.
 
 usage: figures.py DOS_BUILD KEYCOMP KEYDUMP
 
@@ -172,6 +174,20 @@ def check_remarks():
     return problems
 
 
+def check_source_route():
+    """The files the README's route from the source tree copies are there
+    after the dos workflow, which it says is enough."""
+    readme = text("README.md")
+    route = readme.split("after `cmake --workflow --preset dos`", 1)
+    if len(route) < 2:
+        return ["the README's route from the source tree names no dos workflow"]
+    block = route[1].split("```sh\n", 1)[1].split("```", 1)[0]
+    files = re.findall(r"build/dev/dos/\S+", block)
+    return [("the README copies %s, which the dos workflow does not make" % name)
+            for name in files if not os.path.isfile(os.path.join(TOP, name))] + \
+        ([] if files else ["the README's route from the source tree copies no DOS program"])
+
+
 def main():
     dos_build, keycomp, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
     measured = size_report(dos_build)
@@ -195,6 +211,7 @@ def main():
                      check_com_size(text("HACKING.md"), program, measured[program + ".COM"]))
     report.check("README.md: the drawing of examples/KEYS.TXT", check_drawing(keycomp, keydump))
     report.check("README.md: the messages of an unknown key", check_unknown_keys(keycomp))
+    report.check("README.md: the route from the source tree", check_source_route())
     report.check("README.md: the examples with a remark after each key name", check_remarks())
     return report.finish()
 
