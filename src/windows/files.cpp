@@ -192,7 +192,7 @@ bool platform_commit_output()
     return true;
 }
 
-void platform_discard_output()
+bool platform_discard_output()
 {
     if (output_handle != INVALID_HANDLE_VALUE) {
         CloseHandle(output_handle);
@@ -202,4 +202,5 @@ void platform_discard_output()
         DeleteFileW(temporary_path);
         temporary_path[0] = L'\0';
     }
+    return true;
 }
