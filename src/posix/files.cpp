@@ -542,11 +542,13 @@ static bool put_back_old_content()
         output_fd = open(target_path, O_WRONLY | O_CLOEXEC);
     if (output_fd < 0)
         return false;
-    unsigned end = changed_end < old_size ? changed_end : old_size;
+    // Writes that went beyond the old end made the file longer.
+    bool longer = changed_end > old_size;
+    unsigned end = longer ? old_size : changed_end;
     changed_end = 0;
     if (!write_in_place(old_content, end, 0))
         return false;
-    if (size_changed && ftruncate(output_fd, old_size) != 0)
+    if ((size_changed || longer) && ftruncate(output_fd, old_size) != 0)
         return false;
     return sync(output_fd);
 }
