@@ -15,8 +15,9 @@
 // target written in place. Its old content (no more than the largest
 // KEYS.MAC) is read first, the new goes out in one write at the commit, and
 // on any failure the old is written back. What a kill can still do there:
-// between that write and the truncation after it, it leaves the new content
-// followed by the rest of a longer old file.
+// in that write, which the system may stop at a page when the process is
+// to die, or between it and the truncation after it, it leaves the start
+// of the new content over the rest of the old.
 //
 // bench/bench.py counts this layer's calls in a trace by name (openat with
 // AT_FDCWD, read, write, close): calls of other kinds must be taught to it.

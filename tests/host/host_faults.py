@@ -287,12 +287,22 @@ def in_place_small_disk(program):
 in_place_small_disk.__name__ = "in place: small disk full"
 
 
+def torn(after, old, new):
+    """Whether `after` is the start of `new` written over `old`."""
+    k = len(after) if len(after) > len(old) else next(
+        (k for k in range(len(after), 0, -1) if after[:k] == new[:k]), 0)
+    return 0 < k <= len(new) and after == new[:k] + old[k:]
+
+
 def killed_case(in_place, attempts):
     """SIGKILL at random moments of many runs in one directory: each time
-    KEYS.MAC is the old file or the complete new one (the old being shorter,
-    in place too), and a temporary file a killed run left neither stops nor
-    confuses the next, which removes it: never more than one is there, and
-    none once a run completes."""
+    KEYS.MAC is the old file or the complete new one, and a temporary file
+    a killed run left neither stops nor confuses the next, which removes it:
+    never more than one is there, and none once a run completes. In place,
+    a kill in the one write over the old content (the system stops a write
+    at a page when the process is to die) leaves the new content's start
+    over the rest of the old: that, and nothing else, is what a kill can
+    still do there."""
     def check(program):
         directory = host_run.scratch_directory()
         copy = None
@@ -332,7 +342,7 @@ def killed_case(in_place, attempts):
                 start().wait()
             run_time = (time.monotonic() - started) / 5
             problems = []
-            tally = {"old": 0, "new": 0}
+            tally = {"old": 0, "new": 0, "torn": 0}
             most_left = 0
             rng = random.Random(3)
             for attempt in range(attempts):
@@ -346,6 +356,8 @@ def killed_case(in_place, attempts):
                     tally["old"] += 1
                 elif after == FULL_MAC:
                     tally["new"] += 1
+                elif in_place and torn(after, table.OLD, FULL_MAC):
+                    tally["torn"] += 1
                 else:
                     problems.append("attempt %d: KEYS.MAC is %d bytes, neither old nor new"
                                     % (attempt, len(after)))
@@ -364,8 +376,9 @@ def killed_case(in_place, attempts):
                                 % (status, "new" if host_run.read(mac) == FULL_MAC else "wrong",
                                    strays))
             print("     %d runs killed after 0 to %.1f ms: KEYS.MAC old %d times, new %d times, "
-                  "at most %d temporary file left at once" % (
-                      attempts, run_time * 1000, tally["old"], tally["new"], most_left))
+                  "the new one's start over the old %d times, at most %d temporary file left "
+                  "at once" % (attempts, run_time * 1000, tally["old"], tally["new"],
+                               tally["torn"], most_left))
             return problems
         finally:
             host_run.remove(directory)
