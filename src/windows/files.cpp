@@ -95,8 +95,9 @@ void remove_leftovers()
                    static_cast<SIZE_T>(name_length + 1) * sizeof(wchar_t));
         // Opened sharing nothing, it is deleted as it closes; a run at work
         // holds it open, and then it does not open.
-        HANDLE left = CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        HANDLE left =
+            CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (left != INVALID_HANDLE_VALUE)
             CloseHandle(left);
     } while (FindNextFileW(search, &found) != 0);

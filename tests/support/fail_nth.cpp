@@ -13,6 +13,7 @@
 //   KEYCOMP_KILL_AT=k       the process gets SIGKILL right after call k
 //
 // Counting begins when the library is loaded, before main.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -21,7 +22,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
