@@ -242,19 +242,29 @@ static void close_directory()
     directory_fd = -1;
 }
 
+// Whether the name in the directory still leads to the file `held`.
+static bool still_named(const char *name, const struct stat &held)
+{
+    struct stat named;
+    return fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Removes the temporary file `name` if a killed run left it: a regular file
-// that nobody holds locked and that still has that name. A run at work
-// holds its lock from before its file has any content.
+// (nothing else of that name is even opened) that nobody holds locked and
+// that still has that name. A run at work holds its lock from before its
+// file has any content.
 static void remove_if_left(const char *name)
 {
+    struct stat named;
+    if (fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return;
     int fd = openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat held;
-    struct stat named;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(name, held))
         (void)unlinkat(directory_fd, name, 0);
     close(fd);
 }
