@@ -659,7 +659,11 @@ def notes(results, before=None):
         "`close` of it before `KEYS.MAC` is touched, `rt_sigaction` (a full disk is reported, "
         "not a signal), `newfstatat` without following links on `KEYS.MAC` (a link stays a "
         "link, a directory is refused), `faccessat2` (a read-only `KEYS.MAC` is not replaced), "
-        "`fchmod` (the replaced file keeps its permission bits), the second write (the index, "
+        "`fchmod` (the replaced file keeps its permission bits), `getdents64` twice on the "
+        "directory that both open and sync after the rename (the files killed runs left are "
+        "found and removed), `flock`, `newfstatat` and `newfstatat` without following links on "
+        "the new file, `fcntl` and the second `close` (the new file is locked until it has its "
+        "name, so that no other run takes it for a leftover), the second write (the index, "
         "then the text, straight from where they lie), and a third read of `KEYS.TXT` because "
         "keycomp reads 16 KiB at a time where the floor asks for 64 KiB.",
         "- Wall time is mostly starting the process and syncing the file. Beyond the "

@@ -2,7 +2,8 @@
  * The floor for keycomp: the least a program can do and still do keycomp's
  * job with its files. It reads all of KEYS.TXT, writes a new file of the
  * size KEYS.MAC will have (given as its argument) beside the old one, syncs
- * it, renames it over KEYS.MAC, prints the completion message and exits.
+ * it, renames it over KEYS.MAC, syncs the directory so that the rename
+ * holds after a power cut, prints the completion message and exits.
  * Nothing is compiled, nothing is checked beyond the system calls, and
  * nothing is called that the job could do without.
  *
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
 	const char *digit;
 	unsigned long have = 0;
 	ssize_t got;
-	int in, out;
+	int in, out, directory;
 
 	if (argc > 1)
 		for (digit = argv[1]; *digit >= '0' && *digit <= '9'; digit++)
@@ -44,6 +45,10 @@ int main(int argc, char **argv)
 		unlink("KEYS.MAC.new");
 		return 1;
 	}
+	directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (directory < 0 || fsync(directory) != 0)
+		return 1;
+	close(directory);
 	write(STDOUT_FILENO, "Processing complete!", 20);
 	return 0;
 }

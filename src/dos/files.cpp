@@ -149,7 +149,7 @@ bool platform_commit_output()
     return true;
 }
 
-void platform_discard_output()
+bool platform_discard_output()
 {
     if (output_handle != no_handle)
         dos_call(dos_close, static_cast<uint16_t>(output_handle), 0, nullptr);
@@ -157,4 +157,5 @@ void platform_discard_output()
     if (temporary_exists)
         dos_call(dos_delete, 0, 0, temporary_name);
     temporary_exists = false;
+    return true;
 }

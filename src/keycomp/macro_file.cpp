@@ -5,17 +5,24 @@
 
 static const char output_name[] = "KEYS.MAC";
 
+static const char write_error[] = "Write error on KEYS.MAC";
+
 [[noreturn]] static void write_failed()
 {
-    platform_discard_output();
-    stop("Write error on KEYS.MAC");
+    if (platform_discard_output())
+        stop(write_error);
+    // The system could only write over the old file, and even putting its
+    // content back failed.
+    message_begin(write_error);
+    message_add("\nThe old KEYS.MAC could not be kept");
+    message_stop();
 }
 
 void write_macro_file(const macro_index_entry *index, int16_t count, const unsigned char *text,
                       uint16_t length)
 {
     if (!platform_create_output(output_name))
-        stop("Write error on KEYS.MAC");
+        stop(write_error);
     // The entries and the two zero bytes of the end marker, as they lie.
     unsigned index_bytes =
         static_cast<unsigned>(count) * sizeof(macro_index_entry) + end_marker_size;

@@ -27,10 +27,12 @@ const char *platform_input_error();
 // The output file. Creating it begins a new content beside any existing
 // file of that name; the existing file keeps its content until commit puts
 // the new one in its place. After a failed write or commit, discard removes
-// what create began and leaves any existing file as it was.
+// what create began and leaves any existing file as it was: true when it
+// is. Only where the system had to write over the existing file can it be
+// false: even putting the old content back failed.
 bool platform_create_output(const char *name);
 bool platform_write_output(const void *bytes, unsigned size);
 bool platform_commit_output();
-void platform_discard_output();
+bool platform_discard_output();
 
 #endif

@@ -67,7 +67,8 @@ bool platform_commit_output()
     return web_output_commit() != 0;
 }
 
-void platform_discard_output()
+bool platform_discard_output()
 {
     web_output_discard();
+    return true;
 }

@@ -3,11 +3,16 @@
 //
 // The output never leaves a broken file: the new content goes to a fresh
 // file beside the target, every write is checked, the file is flushed to
-// the disk and closed, and only then is it moved over the target in one
-// rename that replaces it. On any failure the new file is removed and the
+// the disk, and only then is it moved over the target in one rename that
+// replaces it, and closed. On any failure the new file is removed and the
 // target keeps its content. A target with the read-only attribute, a
 // directory of that name, or one that another program holds open so that
 // it cannot be written is never replaced.
+//
+// The new file is held open from its creation until it has the target's
+// name, sharing nothing but its deletion (which the rename needs). So one
+// of its naming that can be opened alone was left by a run that was
+// killed, and the next run removes it; that of a run at work stays.
 #include "platform/files.h"
 
 #include "win32.h"
@@ -48,6 +53,57 @@ void name_temporary(unsigned long long seed)
     temporary_path[length] = L'\0';
 }
 
+bool is_temporary_letter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+}
+
+// Removes the files of the temporary naming beside the target that no run
+// holds open: those killed runs left. Directories and links of that name
+// stay, and so does anything that cannot be opened alone.
+void remove_leftovers()
+{
+    static wchar_t path[win32_path_capacity];
+    int length = lstrlenW(target_path);
+    CopyMemory(path, target_path, static_cast<SIZE_T>(length) * sizeof(wchar_t));
+    CopyMemory(path + length, L".new-*", 7 * sizeof(wchar_t));
+    // The found names are the last part of a path: the directory's part
+    // goes before each.
+    int directory_length = length;
+    while (directory_length > 0 && path[directory_length - 1] != L'\\' &&
+           path[directory_length - 1] != L'/' && path[directory_length - 1] != L':')
+        directory_length--;
+    int base_length = length - directory_length;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const wchar_t *name = found.cFileName;
+        int name_length = lstrlenW(name);
+        if (name_length != base_length + temporary_suffix ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                       FILE_ATTRIBUTE_READONLY)) != 0 ||
+            directory_length + name_length >= win32_path_capacity)
+            continue;
+        bool ours = true;
+        for (int i = name_length - 6; i < name_length; i++)
+            ours = ours && is_temporary_letter(name[i]);
+        if (!ours)
+            continue;
+        CopyMemory(path + directory_length, name,
+                   static_cast<SIZE_T>(name_length + 1) * sizeof(wchar_t));
+        // Opened sharing nothing, it is deleted as it closes; a run at work
+        // holds it open, and then it does not open.
+        HANDLE left =
+            CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (left != INVALID_HANDLE_VALUE)
+            CloseHandle(left);
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+}
+
 bool create_temporary(DWORD attributes)
 {
     LARGE_INTEGER counter;
@@ -56,8 +112,8 @@ bool create_temporary(DWORD attributes)
         static_cast<unsigned long long>(counter.QuadPart) * 1000000007u + GetCurrentProcessId();
     for (int tries = 0; tries < 100; tries++) {
         name_temporary(seed);
-        output_handle =
-            CreateFileW(temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        output_handle = CreateFileW(temporary_path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, attributes, nullptr);
         if (output_handle != INVALID_HANDLE_VALUE)
             return true;
         DWORD error = GetLastError();
@@ -155,6 +211,7 @@ bool platform_create_output(const char *name)
         // failure to look it up is a failure to write it.
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return false;
+        remove_leftovers();
         return create_temporary(FILE_ATTRIBUTE_NORMAL);
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
@@ -168,6 +225,7 @@ bool platform_create_output(const char *name)
     if (probe == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(probe);
+    remove_leftovers();
     DWORD kept = attributes & kept_attributes;
     return create_temporary(kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
@@ -179,20 +237,22 @@ bool platform_write_output(const void *bytes, unsigned size)
 
 bool platform_commit_output()
 {
-    bool ok = FlushFileBuffers(output_handle) != 0;
-    if (CloseHandle(output_handle) == 0)
-        ok = false;
-    output_handle = INVALID_HANDLE_VALUE;
     // One rename that replaces the target, so that there is never a moment
-    // without it; it returns once the rename is on the disk.
-    if (!ok || MoveFileExW(temporary_path, target_path,
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    // without it; it returns once the rename is on the disk. The file stays
+    // open through it, so that no other run takes it for a leftover.
+    if (FlushFileBuffers(output_handle) == 0 ||
+        MoveFileExW(temporary_path, target_path,
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
         return false;
     temporary_path[0] = L'\0';
+    // The content is on the disk and in its place: a close that fails
+    // now loses nothing.
+    CloseHandle(output_handle);
+    output_handle = INVALID_HANDLE_VALUE;
     return true;
 }
 
-void platform_discard_output()
+bool platform_discard_output()
 {
     if (output_handle != INVALID_HANDLE_VALUE) {
         CloseHandle(output_handle);
@@ -202,4 +262,5 @@ void platform_discard_output()
         DeleteFileW(temporary_path);
         temporary_path[0] = L'\0';
     }
+    return true;
 }

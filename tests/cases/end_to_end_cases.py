@@ -114,6 +114,13 @@ CASES = [
        entry(0x3B00, 0) + MARKER + b"x\r\n\x00"),
     ok("Ctrl-Z between definitions ends the file", crlf("F1\n}\n") + b"\x1AF2\r\n}\r\n\x00\x00",
        entry(0x3B00, 0) + MARKER + b"\x00"),
+    # A Ctrl-Z ends the whole file, not only the read it comes in: more than
+    # one read's worth follows it, with a definition in the next read.
+    ok("Ctrl-Z followed by more than 16 KiB", crlf("F1\n}\n") + b"\x1A" + b"\r\n" * 8400
+       + crlf("F2\nx\n}\n"), entry(0x3B00, 0) + MARKER + b"\x00"),
+    ok("Ctrl-Z in a second read followed by more than 16 KiB",
+       TO_LARGE_READ + crlf("F1\n}\n") + b"\r\n" * 200 + b"\x1A" + b"\r\n" * 8400
+       + crlf("F2\nx\n}\n"), entry(0x3B00, 0) + entry(0x3B00, 4) + MARKER + b"x\r\n\x00\x00"),
     ok("a NUL and a Ctrl-Z after the last line: the file ends at the Ctrl-Z",
        crlf("F1\n}\n") + b"\x00\x1AF2\r\n}\r\n", entry(0x3B00, 0) + MARKER + b"\x00"),
     ok("bare line feeds read like CR LF", b"F1 {\ndir /w\n}\n\nShift F1\ncls\n\n}\n",

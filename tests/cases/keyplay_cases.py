@@ -42,6 +42,10 @@ UNKNOWN_KEY = entry(0x1234, 0) + MARKER + b"\x00"
 BARE_LINE_FEED = entry(F1, 0) + MARKER + b"a\nb\r\n\x00"
 # The longest file is 50 entries, the marker and 16,384 bytes of text.
 LONGEST = 50 * 4 + 2 + 16384
+# The longest legal file: 49 empty texts, then one that fills the text area.
+LONGEST_LEGAL = (b"".join(entry(F1 + 0x100 * (i % 10), i) for i in range(50)) + MARKER
+                 + b"\x00" * 49 + (b"x" * 253 + b"\r\n") * 64 + b"y" * 12 + b"\r\n\x00")
+assert len(LONGEST_LEGAL) == LONGEST
 
 # What the copy found in memory is: none, loaded (the keyboard leads to
 # it), or hooked over (another program took the keyboard after it).
@@ -125,6 +129,14 @@ CASES = [
     refused("a file one byte longer than the longest", "",
             "KEYS.MAC: offset 16390: more than 16384 bytes of text",
             file=ONE_MACRO + b"x" * (LONGEST + 1 - len(ONE_MACRO)), state=NONE),
+    # Cut to the longest size, it would be a legal file and load: the
+    # player reads one byte beyond the longest to see the file is longer.
+    refused("the longest legal file and one byte more (16,587)", "",
+            "KEYS.MAC: offset 16586: more than 16384 bytes of text",
+            file=LONGEST_LEGAL + b"x", state=NONE),
+    refused("the longest legal file and one byte more, while loaded", "",
+            "KEYS.MAC: offset 16586: more than 16384 bytes of text",
+            file=LONGEST_LEGAL + b"x"),
 ]
 
 _names = [case.name for case in CASES]

@@ -23,6 +23,7 @@ import tempfile
 
 import dos_end_to_end
 import end_to_end_cases as table
+import keydump_cases
 from report import Report
 
 SKIPPED = 77
@@ -248,10 +249,25 @@ def runs(version):
             b"keydump: SUB: cannot be opened or read\r\n"),
         Run("too little memory for KEYDUMP.COM itself", example, [], 1, b"",
             b"keydump: not enough memory\r\n", memory="/S"),
+        *damaged_runs(),
         Run("/?", example, ["/?"], 0),
         Run("--help", example, ["--help"], 0),
         Run("-h", example, ["-h"], 0),
     ]
+    return found
+
+
+def damaged_runs():
+    """The damaged files of tests/cases/keydump_cases.py, each with the line
+    it must give, in KEYDUMP.COM's form: not the host keydump's word."""
+    found = []
+    for number, damaged in enumerate(keydump_cases.DAMAGED, 1):
+        name = "BAD%d.MAC" % number
+        line = console(wrapped(b"keydump: %s: %s\n" % (name.encode(), damaged.message.encode())))
+        files = {name: damaged.data}
+        found.append(Run(damaged.name, files, [name], 1, b"", line))
+        if damaged.map_refuses:
+            found.append(Run(damaged.name + ", /M", files, ["/M", name], 1, b"", line))
     return found
 
 

@@ -21,7 +21,7 @@ import sys
 
 import end_to_end_cases as table
 import host_run
-from host_faults import small_disk_case
+from host_faults import NOT_OURS, OURS, small_disk_case
 from report import Report
 
 NEW_MAC = bytes.fromhex("00 3B 00 00 00 00 78 0D 0A 00")
@@ -126,10 +126,10 @@ RELAY_CALL = re.compile(r"^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=")
 
 def replaced_in_order(program, windows):
     """The calls that replace KEYS.MAC, as Wine's relay trace shows them:
-    the new file created beside it, written, flushed to the disk and closed,
-    and only then moved over it in one rename that replaces it and returns
-    once that is on the disk (MOVEFILE_REPLACE_EXISTING |
-    MOVEFILE_WRITE_THROUGH, 9)."""
+    the new file created beside it, written and flushed to the disk, and
+    only then, still open, moved over it in one rename that replaces it and
+    returns once that is on the disk (MOVEFILE_REPLACE_EXISTING |
+    MOVEFILE_WRITE_THROUGH, 9), and closed."""
     directory = host_run.scratch_directory()
     try:
         host_run.write(os.path.join(directory, "KEYS.TXT"), table.EIGHT_LINES)
@@ -156,13 +156,47 @@ def replaced_in_order(program, windows):
         writes = order[:flush]
         if not writes or any(call != ("WriteFile", handle) for call in writes):
             problems.append("not only writes to the new file before the flush: %s" % order)
-        if (order[flush + 1:flush + 2] != [("CloseHandle", handle)]
-                or [name for name, _ in order[flush + 2:flush + 3]] != ["MoveFileExW"]):
-            problems.append("the flush is not followed by the close and the rename: %s" % order)
+        if ([name for name, _ in order[flush + 1:flush + 2]] != ["MoveFileExW"]
+                or order[flush + 2:flush + 3] != [("CloseHandle", handle)]):
+            problems.append("the flush is not followed by the rename and the close: %s" % order)
         moves = [arguments for t, name, arguments in calls if t == thread and name == "MoveFileExW"]
         if len(moves) != 1 or not re.search(r'"KEYS\.MAC\.new-\w+",\w+ L"KEYS\.MAC",00000009$',
                                             moves[0]):
             problems.append("the rename is not one replacing, write-through move: %s" % moves)
+        return problems
+    finally:
+        host_run.remove(directory)
+
+
+def leftovers(program, windows):
+    """Files a killed run left beside KEYS.MAC are removed; names near
+    theirs stay, and so does one that a run at work holds open (as
+    HOLD_OPEN.EXE holds it, sharing nothing); once that is let go, the next
+    run removes it."""
+    # Names differ only in case on Windows: keys.mac.new-abcdef is of the
+    # temporary naming there.
+    not_ours = [name for name in NOT_OURS if name.upper() != "KEYS.MAC.NEW-ABCDEF"]
+    directory = host_run.scratch_directory()
+    try:
+        host_run.write(os.path.join(directory, "KEYS.TXT"), table.crlf("F1\nx\n}\n"))
+        host_run.write(os.path.join(directory, "KEYS.MAC"), table.OLD)
+        for name in OURS + not_ours + ["KEYS.MAC.new-atwork"]:
+            host_run.write(os.path.join(directory, name), table.OLD)
+        os.mkdir(os.path.join(directory, "KEYS.MAC.new-dir000"))
+        problems = []
+        status, _, err = windows.wine.run(windows.hold_open, directory,
+                                          ["none", "KEYS.MAC.new-atwork",
+                                           windows.wine.path(program)])
+        kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000"] + not_ours)
+        names = sorted(os.listdir(directory))
+        if status != 0 or names != sorted(kept + ["KEYS.MAC.new-atwork"]):
+            problems.append("status %d, stderr %r, files %s" % (status, err, names))
+        if host_run.read(os.path.join(directory, "KEYS.MAC")) != NEW_MAC:
+            problems.append("KEYS.MAC is not the new file")
+        status, _, err = windows.wine.run(program, directory)
+        names = sorted(os.listdir(directory))
+        if status != 0 or names != kept:
+            problems.append("the next run: status %d, stderr %r, files %s" % (status, err, names))
         return problems
     finally:
         host_run.remove(directory)
@@ -197,8 +231,9 @@ def main():
         report.check(case.name, run_case(program, case, windows))
     for case, how in WINDOWS_CASES:
         report.check(case.name, run_case(program, case, windows, **how))
-    report.check("KEYS.MAC written, flushed, closed, then replaced",
+    report.check("KEYS.MAC written, flushed, replaced, then closed",
                  replaced_in_order(program, windows))
+    report.check("files killed runs left are removed, others stay", leftovers(program, windows))
     full_disk = small_disk_case("a full disk", False, lambda p, d: windows.wine.run(p, d),
                                 host_run.console("Write error on KEYS.MAC\n", True))
     problems = full_disk(program)

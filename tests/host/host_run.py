@@ -44,6 +44,15 @@ def give_to_unprivileged(directory):
     return user.pw_uid, user.pw_gid
 
 
+def unprivileged_copy(program):
+    """A copy of the program that the unprivileged user can reach, in a
+    directory of its own (remove() it after)."""
+    copy = os.path.join(tempfile.mkdtemp(prefix="keycomp-bin-"), os.path.basename(program))
+    os.chmod(os.path.dirname(copy), 0o755)
+    shutil.copy(program, copy)
+    return copy
+
+
 def run(program, directory, args=(), unprivileged=False, before=None, env=None, interpreter=()):
     """Runs the program in `directory`; returns (status, stdout, stderr) with
     the output as bytes. `unprivileged` drops root for the run; the program
@@ -54,10 +63,7 @@ def run(program, directory, args=(), unprivileged=False, before=None, env=None, 
     ids = None
     if unprivileged and running_as_root():
         ids = give_to_unprivileged(directory)
-        copy = os.path.join(tempfile.mkdtemp(prefix="keycomp-bin-"), "keycomp")
-        os.chmod(os.path.dirname(copy), 0o755)
-        shutil.copy(program, copy)
-        program = copy
+        program = unprivileged_copy(program)
 
     def child():
         if before is not None:

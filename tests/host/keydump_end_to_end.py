@@ -19,6 +19,7 @@ import subprocess
 import sys
 
 import end_to_end_cases as table
+import keydump_cases
 import host_run
 from report import Report
 
@@ -196,7 +197,23 @@ def cli_cases(version):
         Cli("a KEYS.TXT with a NUL in its text", ["A.TXT"], 1, b"",
             b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
             files={"A.TXT": b"F1\r\na\x00b\r\n}\r\n"}),
-    ]
+    ] + damaged_cases()
+
+
+def damaged_cases():
+    """The damaged files of tests/cases/keydump_cases.py, dumped and drawn."""
+    cases = []
+    for damaged in keydump_cases.DAMAGED:
+        line = b"keydump: bad.mac: " + damaged.message.encode() + b"\n"
+        files = {"bad.mac": damaged.data}
+        cases.append(Cli(damaged.name, ["bad.mac"], 1, b"", line, files=files))
+        if damaged.map_refuses:
+            cases.append(Cli(damaged.name + ", --map", ["--map", "bad.mac"], 1, b"", line,
+                             files=files))
+        else:
+            cases.append(Cli(damaged.name + ", --map", ["--map", "bad.mac"], 0, None, b"",
+                             files=files))
+    return cases
 
 
 def example_checks(keydump, keycomp, path):

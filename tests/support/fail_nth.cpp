@@ -1,15 +1,19 @@
 // Loaded into keycomp with LD_PRELOAD: counts the system calls the program
-// makes through the C library (open, read, close, write, fstat, stat,
-// lstat, faccessat, readlink, mkstemp, fchmod, fsync, rename, unlink) and can make the k-th
-// of them fail, or kill the process right after it.
+// makes through the C library (open, openat, read, close, write, pwrite,
+// fstat, fstatat, stat, lstat, faccessat, readlink, mkstemp, fchmod, fsync,
+// ftruncate, flock, fcntl's duplication of a descriptor, getdents64,
+// rename, unlink, unlinkat) and can make the k-th of them fail, or kill the
+// process right after it.
 //
 //   KEYCOMP_OP_LOG=path     one line per call: number, call, file it concerns,
 //                           and "failed" for the one made to fail
 //   KEYCOMP_FAIL_AT=k       call k (from 1) fails with errno KEYCOMP_FAIL_ERRNO
 //                           (a number; EIO by default) and does nothing
+//   KEYCOMP_FAIL_ALSO=m     call m fails the same way too (a second fault)
 //   KEYCOMP_KILL_AT=k       the process gets SIGKILL right after call k
 //
 // Counting begins when the library is loaded, before main.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,6 +31,7 @@ namespace {
 
 long operation_count;
 long fail_at;
+long fail_also;
 long kill_at;
 int fail_errno = EIO;
 int log_fd = -1;
@@ -44,6 +50,7 @@ long number_from(const char *name)
 __attribute__((constructor)) void start()
 {
     fail_at = number_from("KEYCOMP_FAIL_AT");
+    fail_also = number_from("KEYCOMP_FAIL_ALSO");
     kill_at = number_from("KEYCOMP_KILL_AT");
     if (getenv("KEYCOMP_FAIL_ERRNO") != nullptr)
         fail_errno = static_cast<int>(number_from("KEYCOMP_FAIL_ERRNO"));
@@ -74,7 +81,7 @@ bool begin(const char *call, const char *what)
     if (!ready)
         return false;
     operation_count++;
-    bool fail = operation_count == fail_at;
+    bool fail = operation_count == fail_at || operation_count == fail_also;
     if (log_fd >= 0) {
         char line[600];
         int length = snprintf(line, sizeof line, "%ld %s %s%s\n", operation_count, call, what,
@@ -121,6 +128,137 @@ int open(const char *path, int flags, ...)
     name_fd(fd, path);
     end();
     return fd;
+}
+
+// A name given beside a directory's descriptor, as "directory/name" where
+// the directory is known.
+void name_at(int directory, const char *name, char *full, size_t size)
+{
+    if (directory == AT_FDCWD || name[0] == '/')
+        (void)snprintf(full, size, "%s", name);
+    else
+        (void)snprintf(full, size, "%s/%s", fd_name(directory), name);
+}
+
+int openat(int directory, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    char full[600];
+    name_at(directory, path, full, sizeof full);
+    if (begin("openat", full)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, const char *, int, ...)>("openat");
+    int fd = real(directory, path, flags, mode);
+    name_fd(fd, full);
+    end();
+    return fd;
+}
+
+int fstatat(int directory, const char *path, struct stat *st, int flags)
+{
+    char full[600];
+    name_at(directory, path, full, sizeof full);
+    if (begin("fstatat", full)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, const char *, struct stat *, int)>("fstatat");
+    int result = real(directory, path, st, flags);
+    end();
+    return result;
+}
+
+int unlinkat(int directory, const char *path, int flags)
+{
+    char full[600];
+    name_at(directory, path, full, sizeof full);
+    if (begin("unlinkat", full)) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, const char *, int)>("unlinkat");
+    int result = real(directory, path, flags);
+    end();
+    return result;
+}
+
+ssize_t getdents64(int fd, void *buffer, size_t size)
+{
+    if (begin("getdents64", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<ssize_t (*)(int, void *, size_t)>("getdents64");
+    ssize_t got = real(fd, buffer, size);
+    end();
+    return got;
+}
+
+int flock(int fd, int operation)
+{
+    if (begin("flock", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, int)>("flock");
+    int result = real(fd, operation);
+    end();
+    return result;
+}
+
+// Only the duplication of a descriptor is counted; it is named "lock:" and
+// the file's name, as keycomp holds its temporary file's lock with it.
+int fcntl(int fd, int command, ...)
+{
+    va_list args;
+    va_start(args, command);
+    long argument = va_arg(args, long);
+    va_end(args);
+    static auto real = next<int (*)(int, int, ...)>("fcntl");
+    if (command != F_DUPFD && command != F_DUPFD_CLOEXEC)
+        return real(fd, command, argument);
+    if (begin("fcntl", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    int copy = real(fd, command, argument);
+    char name[300];
+    (void)snprintf(name, sizeof name, "lock:%s", fd_name(fd));
+    name_fd(copy, name);
+    end();
+    return copy;
+}
+
+ssize_t pwrite(int fd, const void *bytes, size_t size, off_t offset)
+{
+    if (begin("pwrite", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
+    ssize_t put = real(fd, bytes, size, offset);
+    end();
+    return put;
+}
+
+int ftruncate(int fd, off_t length)
+{
+    if (begin("ftruncate", fd_name(fd))) {
+        errno = fail_errno;
+        return -1;
+    }
+    static auto real = next<int (*)(int, off_t)>("ftruncate");
+    int result = real(fd, length);
+    end();
+    return result;
 }
 
 ssize_t read(int fd, void *buffer, size_t size)

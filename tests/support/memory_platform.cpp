@@ -129,9 +129,10 @@ bool platform_commit_output()
     return true;
 }
 
-void platform_discard_output()
+bool platform_discard_output()
 {
     output_open = false;
+    return true;
 }
 
 bool platform_write_raw(console_stream stream, const char *bytes, unsigned length)

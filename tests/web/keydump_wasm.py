@@ -14,6 +14,7 @@ import sys
 
 import end_to_end_cases as table
 import host_run
+import keydump_cases
 from report import Report
 
 entry, MARKER = table.entry, table.MARKER
@@ -72,6 +73,22 @@ def main():
                         problems.append("%s %s: %.200r, keydump gives %.200r"
                                         % (job, what, got, want))
             report.check(name, problems)
+        # The files behind the checker's unit rows, each held to the line
+        # it must give rather than to the host keydump's word.
+        for damaged in keydump_cases.DAMAGED:
+            host_run.write(os.path.join(directory, "KEYS.MAC"), damaged.data)
+            line = b"keydump: KEYS.MAC: " + damaged.message.encode() + b"\n"
+            problems = []
+            jobs = [("text", (1, b"", line))]
+            if damaged.map_refuses:
+                jobs.append(("map", (1, b"", line)))
+            for job, want in jobs:
+                web = subprocess.run([node, script, wasm, job, "KEYS.MAC"], cwd=directory,
+                                     capture_output=True)
+                got = (web.returncode, web.stdout, web.stderr)
+                if got != want:
+                    problems.append("%s: %.200r, expected %.200r" % (job, got, want))
+            report.check("damaged: " + damaged.name, problems)
     finally:
         host_run.remove(directory)
     return report.finish()

@@ -1,0 +1,114 @@
+// The page's code page 437 against the account cp437_page_test.py wrote
+// from Python's codec, through the page's own editor, its downloads and
+// its file input: `node cp437_page_test.mjs URL MANIFEST`. One line per
+// check, "ok" or "FAIL" and what was wrong; exit status 1 when any failed.
+// Nothing of the page's code is loaded here: only what a user sees and
+// gets.
+import fs from "node:fs";
+import {launch} from "./chromium.mjs";
+
+const [url, manifestPath] = process.argv.slice(2);
+const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
+const character = b => manifest.characters[b];
+const hexOf = b => b.toString(16).toUpperCase().padStart(2, "0");
+const codePoint = c => c === undefined ? "nothing" :
+    [...c].map(x => "U+" + x.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")).join(" ");
+
+let passed = 0, failed = 0;
+async function check(name, body) {
+    const problems = [];
+    try {
+        await body(problems);
+    } catch (e) {
+        problems.push(String(e.stack || e));
+    }
+    if (problems.length) {
+        failed++;
+        console.log("FAIL " + name);
+        for (const p of problems.slice(0, 20))
+            console.log("     " + p);
+        if (problems.length > 20)
+            console.log(`     and ${problems.length - 20} more`);
+    } else {
+        passed++;
+        console.log("ok   " + name);
+    }
+}
+
+const browser = await launch();
+const page = await browser.newPage();
+const errors = [];
+page.on("pageerror", e => errors.push(e.message));
+
+const runs = () => page.$eval("#message", e => Number(e.dataset.run));
+const waitForRun = run => page.waitForFunction(
+    r => Number(document.querySelector("#message").dataset.run) >= r, {timeout: 10000}, run);
+async function setText(text) {
+    const before = await runs();
+    await page.$eval("#source", (e, t) => {
+        e.value = t;
+        e.dispatchEvent(new Event("input", {bubbles: true}));
+    }, text);
+    await waitForRun(before + 1);
+}
+async function downloaded(selector) {
+    const href = await page.$eval(selector, a => a.href).catch(() => null);
+    return href === null ? null : Buffer.from(href.split(",")[1], "base64");
+}
+
+await page.goto(url);
+await waitForRun(1);
+
+await check("bytes to shown text: every byte of a KEYS.TXT opened", async problems => {
+    const before = await runs();
+    await (await page.$("input#open")).uploadFile(manifest.opened);
+    await waitForRun(before + 1);
+    const lines = (await page.$eval("#source", e => e.value)).split("\n");
+    for (const [i, b] of manifest.shown.entries()) {
+        const want = hexOf(b) + "=" + character(b);
+        if (lines[i] !== want)
+            problems.push(`byte ${hexOf(b)}h is shown as ${codePoint(lines[i]?.slice(3))}, ` +
+                          `the code page's ${codePoint(character(b))}`);
+    }
+});
+
+await check("typed text to bytes: every character in the KEYS.TXT saved", async problems => {
+    const text = manifest.typed.map(b => hexOf(b) + "=" + character(b) + "\n").join("");
+    await setText(text);
+    // A line break may be saved as CR LF or LF; no CR is typed.
+    const saved = (await downloaded("a#download-text"))?.toString("latin1").replace(/\r\n/g, "\n");
+    if (saved === undefined)
+        return problems.push("no a#download-text");
+    const lines = saved.split("\n");
+    for (const [i, b] of manifest.typed.entries()) {
+        const want = hexOf(b) + "=" + String.fromCharCode(b);
+        const line = b === 0x0a ? lines[i] + "\n" + lines[i + 1] : lines[i + (b > 0x0a)];
+        if (line !== want)
+            problems.push(`${codePoint(character(b))} typed is saved as ` +
+                          `${Buffer.from((line ?? "").slice(3), "latin1").toString("hex") || "nothing"}, ` +
+                          `the code page's ${hexOf(b)}`);
+    }
+});
+
+await check("typed text to bytes: every byte a text line keeps, in the KEYS.MAC", async problems => {
+    await setText("F1\n" + manifest.textLines.map(l => l + "\n").join("") + "}\n");
+    const hints = await page.$$eval("#hints li", items => items.map(i => i.textContent));
+    if (hints.length)
+        problems.push("hints: " + JSON.stringify(hints));
+    const mac = await downloaded("a#download");
+    const want = Buffer.from(manifest.mac, "hex");
+    if (mac === null)
+        return problems.push("no a#download");
+    for (let i = 0; i < Math.max(mac.length, want.length); i++)
+        if (mac[i] !== want[i])
+            problems.push(`byte ${i} of KEYS.MAC is ${mac[i]?.toString(16) ?? "missing"}, ` +
+                          `expected ${want[i]?.toString(16) ?? "none"}`);
+});
+
+await check("no errors in the page", async problems => {
+    problems.push(...errors);
+});
+
+await browser.close();
+console.log(`${passed} passed, ${failed} failed`);
+process.exitCode = failed || !passed ? 1 : 0;
