@@ -32,6 +32,13 @@ reload, unload, and find a copy in upper memory hooked over, with free
 conventional memory, the largest upper memory block, the allocation
 strategy and the link state measured around them.
 
+The emptied cases empty the BIOS buffer as programs do (its pointers
+written three ways) and press Ctrl-Break, while a macro plays and while
+none does, each beside its control: the same steps with the macro's text
+typed ahead by hand and no player, whose result the player's must be.
+They measure the stack a timer tick takes, without the player, with it
+and after /U, too.
+
 The keystrokes a case expects are written out where the text is short;
 typed() derives them from the key name table's codes for long texts.
 """
@@ -44,7 +51,9 @@ import keyplay_cases
 
 F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
-TARGET_RESIDENT = 1024
+# The most a copy keeps besides KEYS.MAC, the longest name it keeps among
+# them (the size report checks the same bound from the link).
+TARGET_RESIDENT = 866
 KEYPLAY_LIMIT = 8192
 # The caller's stack a peek or a read may use: its own INT frame and the two
 # words the handler puts there before it moves to its own stack, and, when
