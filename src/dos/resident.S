@@ -150,7 +150,8 @@ resident_waiting:
 resident_taken:
     .byte   0               /* counts the player's entries taken */
 resident_busy:
-    .byte   0xff            /* 0 while the handler runs, more when it is nested */
+    .byte   0xff            /* 0FFh: no INT 16h call runs here; 0 from the first */
+                            /* look of the outermost on, more when nested */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
     /* Beside the handler, so that a copy is known from its vector alone;

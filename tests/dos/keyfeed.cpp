@@ -308,7 +308,6 @@ extern uint16_t keyfeed_schedule_codes[64], keyfeed_schedule_times[64];
 extern uint16_t keyfeed_probe_ax, keyfeed_probe_flags, keyfeed_probe_changed;
 }
 
-
 namespace {
 
 constexpr uint16_t f11 = 0x8500;
@@ -780,11 +779,6 @@ void bios_ctrl_break()
     keyboard(0x0500, 0, &waiting);
 }
 
-void record_now()
-{
-    flush();
-}
-
 // Two reads, Ctrl-Break, then reads until F11 or idle_ticks of nothing.
 void read_across_break(bool bios, bool pressed)
 {
@@ -801,7 +795,7 @@ void read_across_break(bool bios, bool pressed)
             put_byte(static_cast<unsigned char>(ax));
         }
     }
-    record_now();
+    flush();
     if (pressed)
         press_ctrl_break();
     else
@@ -824,7 +818,7 @@ void read_across_break(bool bios, bool pressed)
             asm volatile("int $0x21" : "+a"(ax) : : "memory");
             put_byte(static_cast<unsigned char>(ax));
         }
-        record_now();
+        flush();
         last = bios_ticks();
     }
 }
