@@ -740,22 +740,17 @@ def emptied_commands(dos):
 
 def check_emptied(host_dir, out_dir, report, loads, dos):
     mid = read(os.path.join(host_dir, "U", "MID"), "KEYS.MAC")
-    reads = [2] + ABCDEF_TYPED[:2]
     for way, how in EMPTY_WAYS:
         prefix = "E" + how
-        control_reads = [len(ABCDEF_TYPED)] + ABCDEF_TYPED[:2]
+        # Before the flush, both read a and b (KEYFEED /O: the codes taken,
+        # then the reads).
         problems = loads.expect(prefix + "L", MID_MAC, mid)
-        for kind, want in ((".O", None), (".B", [Z])):
-            control = read(out_dir, prefix + "C" + kind)
-            player = read(out_dir, prefix + "P" + kind)
-            if kind == ".O":
-                if words(control or b"") != control_reads:
-                    problems.append("control: read %r before the flush" % control)
-                if words(player or b"") != [1] + reads[1:]:
-                    problems.append("read %r before the flush" % player)
-                continue
-            problems += ["control: " + p for p in expect_bios(control, [Z], want)]
-            problems += expect_bios(player, [Z], want)
+        for who, taken, name in (("control", len(ABCDEF_TYPED), "C"), ("player", 1, "P")):
+            before = read(out_dir, prefix + name + ".O")
+            if words(before or b"") != [taken] + ABCDEF_TYPED[:2]:
+                problems.append("%s: read %r before the flush" % (who, before))
+        problems += ["control: " + p for p in expect_bios(read(out_dir, prefix + "C.B"), [Z], [Z])]
+        problems += expect_bios(read(out_dir, prefix + "P.B"), [Z], [Z])
         report.check("a program empties the buffer while a macro plays, %s: nothing more of "
                      "the macro, the key typed after it read, as when typed ahead by hand"
                      % way, problems)
@@ -779,8 +774,7 @@ def check_emptied(host_dir, out_dir, report, loads, dos):
         after = (read(out_dir, prefix + "P.B"), read(out_dir, prefix + "C.B"))
         if after[0] != after[1] or after[0] is None:
             problems.append("the next program read %r, typed ahead by hand %r" % after)
-        typed_rest = set(ABCDEF_TYPED[2:])
-        if function == "B" and set(words(player or b"")[2:]) & typed_rest:
+        if function == "B" and set(words(player or b"")[2:]) & set(ABCDEF_TYPED[2:]):
             problems.append("the rest of the macro came after the break: %r" % player)
         problems += (expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
                      + loads.expect_back(prefix + "U.MEM"))
