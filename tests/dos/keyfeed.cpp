@@ -756,13 +756,14 @@ constexpr uint8_t break_seen = 0x80;
 
 // Ctrl-Break, pressed on the emulated keyboard by the emulator's runner
 // (dosbox_x_run.js), which the command line before asks for: a wait of up
-// to five seconds for the BIOS's break flag (0040:0071h bit 7), cleared at
+// to ten seconds for the BIOS's break flag (0040:0071h bit 7), cleared at
 // the start.
 void press_ctrl_break()
 {
+    constexpr uint16_t ten_seconds = 182;
     uint16_t start = bios_ticks();
     while (!(dos_read_far(bios_data, break_flag) & break_seen) &&
-           static_cast<uint16_t>(bios_ticks() - start) < 91) {
+           static_cast<uint16_t>(bios_ticks() - start) < ten_seconds) {
     }
 }
 
@@ -782,10 +783,13 @@ void bios_ctrl_break()
 // Two reads, Ctrl-Break, then reads until F11 or idle_ticks of nothing.
 void read_across_break(bool bios, bool pressed)
 {
-    bool waiting;
-    stuff(true);
+    // A break pressed before its time is undone: the buffer emptied, the
+    // flag cleared; the wait for it then runs out, and the reads show it.
+    empty_buffer('T');
     dos_write_far(bios_data, break_flag,
                   static_cast<uint16_t>(dos_read_far(bios_data, break_flag) & 0xFF00));
+    bool waiting;
+    stuff(true);
     for (int i = 0; i < 2; i++) {
         if (bios) {
             put_word(keyboard(0x0000, 0, &waiting));

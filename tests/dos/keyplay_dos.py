@@ -685,7 +685,8 @@ Z = 0x2C7A
 # (INT 16h 00h): the program's reads, then what the next program reads.
 BREAK_READS = [("INT 21h 01h", "D"), ("INT 16h 00h", "B")]
 BREAK_ROW = "Ctrl-Break while a macro plays, a program reading through %s: the break, " \
-            "nothing more of the macro, as when typed ahead by hand"
+            "nothing more of the macro, as when typed ahead by hand; while none plays, " \
+            "what it gives without the player"
 BREAK_PRESSED = {
     "dosbox": "the program does what an AT BIOS does on Ctrl-Break (the buffer emptied to "
               "its start, the break flag, INT 1Bh, 0000h stored): nothing presses DOSBox's "
@@ -730,7 +731,12 @@ def emptied_commands(dos):
         lines += load(prefix + "L", MID_MAC)
         lines += ask + ["C:\\RUNCASE.COM C:\\OUT\\%sPR C:\\KEYFEED.COM /A%s%s C:\\OUT\\%sP.K %04X"
                         % (prefix, function, pressed, prefix, F1),
-                        feed("B", prefix + "P.B"),
+                        feed("B", prefix + "P.B")]
+        # No macro plays: the same text typed ahead, the player loaded.
+        lines += ask + ["C:\\RUNCASE.COM C:\\OUT\\%sIR C:\\KEYFEED.COM /A%s%s C:\\OUT\\%sI.K %s"
+                        % (prefix, function, pressed, prefix,
+                           " ".join("%04X" % c for c in ABCDEF_TYPED)),
+                        feed("B", prefix + "I.B"),
                         run(prefix + "U", "/U"), feed("M", prefix + "U.MEM")]
     lines += load("TICKL", MID_MAC)
     lines += [feed("Q", "TICK1.Q"), feed("Q", "TICK2.Q", [F1]), run("TICKU", "/U"),
@@ -776,6 +782,11 @@ def check_emptied(host_dir, out_dir, report, loads, dos):
             problems.append("the next program read %r, typed ahead by hand %r" % after)
         if function == "B" and set(words(player or b"")[2:]) & set(ABCDEF_TYPED[2:]):
             problems.append("the rest of the macro came after the break: %r" % player)
+        for kind, what in ((".K", "the program"), (".B", "the next program")):
+            idle, by_hand = read(out_dir, prefix + "I" + kind), read(out_dir, prefix + "C" + kind)
+            if idle != by_hand:
+                problems.append("no macro playing: %s read %r, without the player %r"
+                                % (what, idle, by_hand))
         problems += (expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
                      + loads.expect_back(prefix + "U.MEM"))
         report.check(row(BREAK_ROW % name, dos), problems)
