@@ -16,17 +16,25 @@
    keyboard buffer (0040:001A), ahead of whatever the user typed or a
    program stuffed, which the BIOS adds at the tail: so a program, or a
    DOS, that looks at the buffer itself (INT 21h 06h, 0Bh) sees it too.
-   `pending' says whether the entry at the head is the player's; every
-   entry (INT 16h, the timer tick of INT 1Ch) first accounts for what was
-   taken since the last look (resident_sync): when the head has moved, the
-   first entry taken was the player's pending one. A read or peek of INT 16h
-   while one is pending is served by the player itself, so the BIOS never
-   sees a macro's keystroke and no keystroke of a text is looked up again
-   (macros do not nest). When the buffer has fewer than two places free,
-   nothing is put there and INT 16h is served from the text itself; the
-   buffer is then not empty, so "a key waits" still holds. INT 21h 0Ch
-   (flush, then read) ends the macro that plays; DOS flushes what of it
-   waits in the buffer.
+   `waiting' holds that keystroke while it is at the head; every entry
+   (INT 16h, the timer tick of INT 1Ch) first accounts for what happened
+   to the buffer since the last look (resident_sync). A read or peek of
+   INT 16h while one waits is served by the player itself, so the BIOS
+   never sees a macro's keystroke and no keystroke of a text is looked up
+   again (macros do not nest). When the buffer has fewer than two places
+   free, nothing is put there and INT 16h is served from the text itself;
+   the buffer is then not empty, so "a key waits" still holds.
+
+   When the buffer is emptied under a macro that plays (a program sets its
+   pointers, tail to head, head to tail or both to the start; the BIOS
+   does on Ctrl-Break; a program takes the waiting keystroke from the
+   buffer itself), the macro ends there: the program threw the type-ahead
+   away, and the rest of the macro with it, as it would have thrown away
+   the same text typed ahead by hand. The player never hands out a
+   keystroke that is no longer in the buffer, and moves the head only past
+   its own keystroke, there at the head. A DOS flush (INT 21h 0Ch) reads
+   the buffer empty through INT 16h, or sets its pointers; either way the
+   macro is gone.
 
    CR LF is one Enter (0x1C0D); any other byte B is the keystroke with B as
    its character code and the scan code the loader put at B in the scan
@@ -43,7 +51,8 @@
    interrupts disabled, on the player's own stack of STACK_SIZE bytes,
    which nothing else ever uses: the deepest the handler goes there is its
    four registers, then resident_from_buffer's ES and resident_sync
-   (return, three registers, BX, resident_back's return): 22 bytes. The
+   (return, three registers, then BX and resident_back's return, or
+   resident_keystroke's return and BX): 22 bytes. The
    handler before it (the BIOS, or another program's handler), which may
    enable interrupts and wait for a key, runs on the caller's stack, the
    one the program chose and so the one it expects interrupts to use: the
@@ -51,15 +60,21 @@
    its own stack again after. Every interrupt that strikes meanwhile, and
    every other program's handler chained from it, therefore runs on the
    caller's stack too, and so does an INT 16h call from such a handler:
-   nested in the outer call, it stays on the stack it came with. The INT 1Ch
-   and INT 21h handlers run on the stack they interrupt, which is never the
-   player's: they use 20 bytes of it at most. So no program's stack use can
-   reach the player's variables, its scan code table or its handlers.
+   nested in the outer call, it stays on the stack it came with. Of the
+   caller's stack, a read or peek takes its INT frame and the handler's two
+   words, 10 bytes, besides what the handler before takes. The INT 1Ch
+   handler runs on the stack the tick interrupts, which is never the
+   player's: its three registers, resident_sync's return and three
+   registers, and the deepest call that makes (two words), 18 bytes more
+   than the tick takes without the player (the DOS tests measure both). So
+   no program's stack use can reach the player's variables, its scan code
+   table or its handlers.
 
    Ending a copy (/U, and a reload, which ends the old copy before the new
    one stays) ends the macro that plays: the keystroke of it that waits at
-   the head of the buffer is taken out, the rest of its text is not typed,
-   and what the user typed after it stays where it was, in order. */
+   the head of the buffer is taken out when it is still there, the rest of
+   its text is not typed, and what the user typed after it stays where it
+   was, in order. */
 #include "resident_layout.h"
 
 #define BIOS_DATA 0x40
@@ -102,6 +117,11 @@
 /* The handler's own stack: its deepest use (22 bytes, above) and a word to
    spare. */
 #define STACK_SIZE 24
+/* The handler's own SP in resident_before when the handler called it from
+   its outermost entry: its four registers and the call's return are on
+   its own stack then, and nothing else (resident_before is called from
+   the handler's body alone). */
+#define BEFORE_OWN_SP (resident_stack_top - 10)
 /* A variable of the resident part, addressed from DI = resident_first (a
    byte shorter than its address). */
 #define VAR(name) ((name) - resident_first)(%di)
@@ -121,20 +141,17 @@ resident_old16:
     .long   0               /* the handlers before these */
 resident_old1c:
     .long   0
-resident_old21:
-    .long   0
 resident_playing:
     .word   0               /* the text's next byte not yet delivered; 0: none */
 resident_last_head:
     .word   0               /* the buffer's head at the last look */
-resident_pending:
-    .byte   0               /* 1: the entry at the head is the player's */
+resident_waiting:
+    .word   0               /* the player's keystroke at that head; 0: none */
 resident_taken:
     .byte   0               /* counts the player's entries taken */
 resident_busy:
-    .byte   0xff            /* 0 while the handler runs, more when it is nested */
-resident_own_sp:
-    .word   0               /* the handler's own SP while the handler before runs */
+    .byte   0xff            /* 0FFh: no INT 16h call runs here; 0 from the first */
+                            /* look of the outermost on, more when nested */
 resident_file_size:
     .word   0               /* the bytes of KEYS.MAC; its name follows them */
     /* Beside the handler, so that a copy is known from its vector alone;
@@ -143,7 +160,7 @@ resident_file_size:
        taken for one of this. */
 resident_signature:
     .ascii  "KEYPLAY"
-    .byte   4
+    .byte   5
 resident_signature_end:
 
 resident_code_start:
@@ -162,8 +179,8 @@ resident_handler16:
     pushw   %ss
     popw    %es             /* ES:BP: the caller's frame */
     cli
-    incb    %cs:resident_busy
-    jnz     2f
+    cmpb    $0xff, %cs:resident_busy
+    jne     2f
     pushw   %cs
     popw    %ss
     movw    $resident_stack_top, %sp
@@ -176,9 +193,14 @@ resident_handler16:
     popw    %ds
     movw    $resident_first, %di
     movb    %ah, %bl        /* BL: the function, to the end */
+    /* The first look of an outermost call: what changed since the last
+       look was done by others. Every later look of this call, and every
+       look while it is out to the handler before, is this call's. */
+    call    resident_sync
+    incb    VAR(resident_busy)
 resident_again:
     call    resident_sync
-    cmpb    $0, VAR(resident_pending)
+    cmpw    $0, VAR(resident_waiting)
     jne     resident_from_buffer
     movw    VAR(resident_playing), %si
     testw   %si, %si
@@ -271,7 +293,6 @@ resident_done:
 resident_before:
     cmpb    $0, VAR(resident_busy)
     jne     1f
-    movw    %sp, VAR(resident_own_sp)
     pushw   %es
     popw    %ss
     movw    %bp, %sp
@@ -281,7 +302,7 @@ resident_before:
     cli
     pushw   %cs
     popw    %ss
-    movw    VAR(resident_own_sp), %sp
+    movw    $BEFORE_OWN_SP, %sp
     ret
 1:  sti
     pushfw
@@ -289,12 +310,23 @@ resident_before:
     cli
     ret
 
-/* With interrupts disabled: accounts for the entries taken from the head
-   of the BIOS buffer since the last look (when the head moved, the
-   player's pending one, if any, was the first taken: `pending' goes to 0,
-   `taken' counts it); then, when none of the player's is at the head, a
-   text plays and the buffer has two places free, puts the text's next
-   keystroke at the head. Takes DS = CS, DI = resident_first. Clobbers SI. */
+/* With interrupts disabled: accounts for what happened to the BIOS buffer
+   since the last look, then, when no keystroke of the player's waits at
+   its head, a text plays and the buffer has two places free, puts the
+   text's next keystroke at the head.
+
+   The player's keystroke waits at the head it left (`last_head'). When the
+   head has moved, it was taken: by a read of a call of the player's own
+   (the handler's, or the handler's before it, which the handler called:
+   `busy' is not 0FFh then), which `taken' counts; else by a program that
+   set the buffer's pointers or read it itself, or by the BIOS emptying it
+   on Ctrl-Break, none of which the player can tell apart, and all of
+   which throw the type-ahead away: the macro ends there, as what was typed
+   ahead by hand would. So it does when the head has not moved but the
+   keystroke there is not the player's any more, or the buffer is empty.
+   A macro that plays while the buffer is too full for its keystroke ends
+   too when the head moves under it: only such programs move it then.
+   Takes DS = CS, DI = resident_first. Clobbers SI. */
 resident_sync:
     pushw   %es
     pushw   %bx
@@ -302,14 +334,24 @@ resident_sync:
     movw    $BIOS_DATA, %ax
     movw    %ax, %es
     movw    %es:BUFFER_HEAD, %bx
+    movw    VAR(resident_waiting), %ax  /* the player's keystroke, if one waited */
     cmpw    %bx, VAR(resident_last_head)
     je      1f
-    movb    $0, %al         /* the head moved: the first taken was the */
-    xchgb   %al, VAR(resident_pending)   /* player's, if one was pending */
-    addb    %al, VAR(resident_taken)
+    cmpb    $0xff, VAR(resident_busy)
+    je      2f              /* moved by others: the macro ends */
+    negw    %ax             /* carry: the player's was the one taken */
+    adcb    $0, VAR(resident_taken)
+    jmp     3f
+1:  testw   %ax, %ax
+    jz      3f
+    cmpw    %bx, %es:BUFFER_TAIL
+    je      2f              /* emptied under it */
+    cmpw    %ax, %es:(%bx)
+    je      4f              /* it waits still */
+    /* emptied, and another keystroke there now */
+2:  andw    $0, VAR(resident_playing)
+3:  andw    $0, VAR(resident_waiting)
     movw    %bx, VAR(resident_last_head)
-1:  cmpb    $0, VAR(resident_pending)
-    jne     4f
     movw    VAR(resident_playing), %si
     testw   %si, %si
     jz      4f
@@ -326,7 +368,7 @@ resident_sync:
     movw    %ax, %es:(%bx)
     movw    %bx, %es:BUFFER_HEAD
     movw    %bx, VAR(resident_last_head)
-    incb    VAR(resident_pending)
+    movw    %ax, VAR(resident_waiting)
     movw    %si, VAR(resident_playing)
 4:  popw    %ax
     popw    %bx
@@ -337,7 +379,7 @@ resident_sync:
    the head of the buffer, or its text has more. Takes DS = CS, DI =
    resident_first. */
 resident_macro_on:
-    cmpb    $0, VAR(resident_pending)
+    cmpw    $0, VAR(resident_waiting)
     jne     1f
     cmpw    $0, VAR(resident_playing)
 1:  ret
@@ -403,10 +445,11 @@ resident_keystroke:
 3:  ret
 
 /* INT 1Ch, the timer's tick: the buffer brought up to date, for programs
-   that read it themselves; then the handler before. Clobbers nothing. */
+   that read it themselves, and a buffer emptied under a macro noticed.
+   Runs with interrupts disabled, as the tick's INT leaves them; then the
+   handler before. Clobbers nothing but the flags, which the handler
+   before's IRET puts back. */
 resident_handler1c:
-    pushfw
-    cli
     pushw   %si
     pushw   %di
     pushw   %ds
@@ -417,16 +460,7 @@ resident_handler1c:
     popw    %ds
     popw    %di
     popw    %si
-    popfw
     ljmp    *%cs:resident_old1c
-
-/* INT 21h: function 0Ch (flush, then read) ends the macro that plays
-   first; all go to the handler before. Clobbers nothing. */
-resident_handler21:
-    cmpb    $DOS_FLUSH_AND_READ, %ah
-    jne     1f
-    andw    $0, %cs:resident_playing
-1:  ljmp    *%cs:resident_old21
 resident_code_end:
 
 resident_scan_codes:
@@ -441,20 +475,19 @@ resident_scan_codes:
     movw    $(DOS_SET_VECTOR << 8 | TICK), %ax
     movw    $resident_handler1c, %dx
     int     $DOS
-    movw    $(DOS_SET_VECTOR << 8 | DOS), %ax
-    movw    $resident_handler21, %dx
-    int     $DOS
     .endm
 
 /* The stack. Until the handler first runs, its place holds the end of a
    load that stays in the program's own block, run here once the resident
-   part has been moved down. Takes SI the file, CX its bytes with the name,
-   BP the paragraphs to keep; never returns. */
+   part has been moved down and the vectors point at it: the file is
+   copied after it with interrupts disabled, so that no handler sees it
+   half there. Takes SI the file, CX its bytes with the name, BP the
+   paragraphs to keep; never returns. */
 resident_stack:
 resident_launch_low:
     movw    $resident_end, %di
+    cli
     rep movsb
-    set_vectors
     movw    %bp, %dx
     movw    $(DOS_KEEP << 8), %ax
     int     $DOS
@@ -532,7 +565,6 @@ dos_find_resident:
     jne     3f
     movw    %ax, resident_found
     find_vector_leads TICK, resident_handler1c
-    find_vector_leads DOS, resident_handler21
     movw    $RESIDENT_LOADED, %ax
     jmp     9f
 2:  movw    $RESIDENT_HOOKED_OVER, %ax
@@ -598,12 +630,12 @@ dos_find_resident:
 
 /* dos_unload_resident: the macro that the copy find_resident found plays
    ends: its keystroke that waits at the head of the BIOS buffer is taken
-   out (when the head has moved since the copy last looked, it was taken
-   already), and nothing more of it is typed; what was typed after it
-   stays. Then the vectors are again those before the copy; its signature
-   goes, so that the freed memory is not taken for a copy, and its block is
-   freed. Keeps the segment in resident_unloaded_from, so that a new copy
-   goes where it was. */
+   out when it is still there (the head where the copy last looked, the
+   keystroke at it, the buffer not empty), and nothing more of it is
+   typed; what was typed after it stays. Then the vectors are again those
+   before the copy; its signature goes, so that the freed memory is not
+   taken for a copy, and its block is freed. Keeps the segment in
+   resident_unloaded_from, so that a new copy goes where it was. */
 dos_unload_resident:
     pushw   %es
     pushw   %bx
@@ -614,23 +646,27 @@ dos_unload_resident:
     movw    $BIOS_DATA, %ax
     movw    %ax, %ds
     cli
-    cmpb    $0, %es:resident_pending
-    je      2f
+    movw    %es:resident_waiting, %ax
+    testw   %ax, %ax
+    jz      2f
     movw    BUFFER_HEAD, %bx
     cmpw    %bx, %es:resident_last_head
+    jne     2f
+    cmpw    %bx, BUFFER_TAIL
+    je      2f
+    cmpw    %ax, (%bx)
     jne     2f
     addw    $2, %bx
     cmpw    BUFFER_END, %bx
     jb      1f
     movw    BUFFER_START, %bx
 1:  movw    %bx, BUFFER_HEAD
-2:  movb    $0, %es:resident_pending
+2:  movw    $0, %es:resident_waiting
     movw    $0, %es:resident_playing
     sti
     popw    %ds
     launch_restore_vector KEYBOARD, resident_old16
     launch_restore_vector TICK, resident_old1c
-    launch_restore_vector DOS, resident_old21
     movw    $0, %es:resident_signature
     movb    $DOS_FREE, %ah
     int     $DOS
@@ -735,7 +771,6 @@ dos_launch_resident:
     movw    %cx, %bp
     launch_keep_vector KEYBOARD, resident_old16
     launch_keep_vector TICK, resident_old1c
-    launch_keep_vector DOS, resident_old21
     xorw    %bx, %bx
 1:  movb    $DOS_CLOSE, %ah
     int     $DOS
@@ -799,13 +834,17 @@ dos_launch_resident:
     movw    %ax, %es
     movb    $DOS_FREE, %ah
     int     $DOS
-    /* In the program's own block. */
+    /* In the program's own block. Until the file is in place after the
+       resident part, an empty index there: a handler that runs meanwhile
+       finds no macro. */
 8:  pushw   %ds
     popw    %es
     movw    $IN_IMAGE(resident_first), %si
     movw    $resident_first, %di
     movw    $resident_size, %cx
     rep movsb
+    movw    $0, resident_end
+    set_vectors
     movw    launch_file, %si
     movw    launch_kept, %cx
     jmp     resident_launch_low

@@ -11,7 +11,8 @@ too: what stays besides KEYS.MAC is that part, the first 0x60 bytes of its
 program segment prefix, the file's name with its NUL (at most the copy's
 room for it, the link's symbol resident_name_room) and DOS's 16-byte
 header of its block, rounded up to whole paragraphs with the file; the
-report gives the most that can be, against RESIDENT_LIMIT.
+report gives the most that can be, against RESIDENT_LIMIT, and exit status 1
+when it is more.
 
 The .COM file is the memory image from offset 0x100 on: code, then
 constants, then initialised data. The ELF file of the same link gives the
@@ -26,7 +27,9 @@ import sys
 ORIGIN = 0x100
 TARGET = 4096
 ROW = 12  # name pointer and four 16-bit codes
-RESIDENT_LIMIT = 1024
+# The most a copy of the player may keep besides KEYS.MAC, with the longest
+# name it keeps.
+RESIDENT_LIMIT = 866
 
 
 def sections(elf):
@@ -120,17 +123,19 @@ def main():
     print("  words               %5d  (%s)" % (word_bytes, " ".join(words)))
     print("  other data          %5d  (handles, flags, alignment)" % other)
     every = dict((n, a) for a, n in symbols_all(elf))
+    resident_met = True
     if every.get("resident_size"):
         end = every["resident_end"]
         name_room = every["resident_name_room"]
         print("  resident part       %5d  (handler, scan codes, stack; from offset %#x)"
               % (every["resident_size"], every["resident_start"]))
         most = 16 + end + name_room + 15
+        resident_met = most <= RESIDENT_LIMIT
         print("stays resident with a KEYS.MAC of N bytes loaded under a name of L bytes with its"
               " NUL\n(L at most %d): 16 + 16 * ((%d + N + L + 15) / 16) - N, %d + L to %d + L"
               " bytes;\nat most %d (limit %d: %s)"
               % (name_room, end, 16 + end, 16 + end + 15, most, RESIDENT_LIMIT,
-                 "met" if most <= RESIDENT_LIMIT else "MISSED by %d" % (most - RESIDENT_LIMIT)))
+                 "met" if resident_met else "MISSED by %d" % (most - RESIDENT_LIMIT)))
     stack_top = next(s[0] for s in symbols_all(elf) if s[1] == "dos_stack_top")
     print("in memory only: %d bytes of zeroed data and the stack; with the program segment"
           % (stack_top - ORIGIN - len(image)))
@@ -151,7 +156,7 @@ def main():
     print("messages:")
     for text in messages:
         print("  %r" % text)
-    return 0 if len(image) <= target else 1
+    return 0 if len(image) <= target and resident_met else 1
 
 
 if __name__ == "__main__":

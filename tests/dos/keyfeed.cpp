@@ -37,6 +37,27 @@
 //                            there is none), the INT 16h vector, the
 //                            allocation strategy and the upper memory link
 //
+//   KEYFEED /FT, /FH, /FS  empties the BIOS buffer as programs do, writing
+//                            its pointers: the tail set to the head (T), the
+//                            head to the tail (H), or both to the buffer's
+//                            start, 0040:0080h (S)
+//   KEYFEED /ADK FILE CODE...  the codes and F11 into the buffer; two reads
+//                            (INT 21h 01h), written to FILE at once; then
+//                            Ctrl-Break pressed on the emulated keyboard
+//                            (by the emulator's runner, which the line
+//                            `echo KEYFEED: press Ctrl-Break` before asks
+//                            for); then, until F11 or three ticks
+//                            pass with nothing read, 0Bh and 01h; /ABK the
+//                            same with INT 16h 00h, then 01h and 00h (FILE:
+//                            the keystrokes); /ADP and /ABP do what an AT
+//                            BIOS does on Ctrl-Break themselves instead
+//   KEYFEED /Q FILE CODE...  the codes into the buffer and one peek (01h);
+//                            then four timer ticks, each waited for on a
+//                            stack of its own with only the timer's
+//                            interrupt enabled (FILE: the bytes of that
+//                            stack the tick used, the most of the four);
+//                            then reads until a peek finds nothing
+//
 // CODE... may be @FILE instead: the codes as 16-bit words in that file, up
 // to 64 of them, more than a command line holds.
 //
@@ -183,6 +204,40 @@ keyfeed_probe:
     popal
     retl
 
+    # One timer tick waited for on the probe stack, with the keyboard's
+    # interrupt masked at the controller and the timer's enabled, so that
+    # the tick, and what it calls, uses that stack. The stack's fill is the
+    # C++ side's.
+    .globl keyfeed_tick_probe
+    .set    BIOS_TICKS, 0x6C
+keyfeed_tick_probe:
+    pushal
+    pushw   %ds
+    pushw   %es
+    cli
+    inb     $PIC_MASK, %al
+    movb    %al, %cs:keyfeed_probe_mask
+    andb    $~TIMER_IRQ, %al
+    orb     $KEYBOARD_IRQ, %al
+    outb    %al, $PIC_MASK
+    movw    $0x40, %ax
+    movw    %ax, %es
+    movw    %sp, %cs:keyfeed_probe_sp
+    movw    $keyfeed_probe_stack + PROBE_STACK, %sp
+    movw    %es:BIOS_TICKS, %bx
+    sti
+1:  cmpw    %es:BIOS_TICKS, %bx
+    je      1b
+    cli
+    movw    %cs:keyfeed_probe_sp, %sp
+    movb    %cs:keyfeed_probe_mask, %al
+    outb    %al, $PIC_MASK
+    sti
+    popw    %es
+    popw    %ds
+    popal
+    retl
+
     # The timer tick of /W, /PS, /KS: the next code of keyfeed_schedule
     # goes into the buffer once keyfeed_ticks reaches its time, or on a
     # later tick when the buffer is full.
@@ -244,6 +299,7 @@ keyfeed_probe_stack:
 )");
 
 extern "C" {
+void keyfeed_tick_probe();
 extern unsigned char keyfeed_hook[], keyfeed_hook_old[];
 extern unsigned char keyfeed_probe_stack[];
 extern unsigned char keyfeed_tick[], keyfeed_tick_old[], keyfeed_peeker[], keyfeed_peeker_old[];
@@ -676,6 +732,127 @@ void read_codes(const char *p, char *word)
     dos_call(dos_close, static_cast<uint16_t>(handle), 0, nullptr);
 }
 
+// The buffer emptied as programs do it, by writing its pointers.
+void empty_buffer(char how)
+{
+    constexpr uint16_t head_field = 0x1A, tail_field = 0x1C, start_field = 0x80;
+    asm volatile("cli" ::: "memory");
+    uint16_t head = dos_read_far(bios_data, head_field);
+    uint16_t tail = dos_read_far(bios_data, tail_field);
+    if (how == 'T') {
+        dos_write_far(bios_data, tail_field, head);
+    } else if (how == 'H') {
+        dos_write_far(bios_data, head_field, tail);
+    } else {
+        uint16_t start = dos_read_far(bios_data, start_field);
+        dos_write_far(bios_data, head_field, start);
+        dos_write_far(bios_data, tail_field, start);
+    }
+    asm volatile("sti" ::: "memory");
+}
+
+constexpr uint16_t break_flag = 0x71;
+constexpr uint8_t break_seen = 0x80;
+
+// Ctrl-Break, pressed on the emulated keyboard by the emulator's runner
+// (dosbox_x_run.js), which the command line before asks for: a wait of up
+// to ten seconds for the BIOS's break flag (0040:0071h bit 7), cleared at
+// the start.
+void press_ctrl_break()
+{
+    constexpr uint16_t ten_seconds = 182;
+    uint16_t start = bios_ticks();
+    while (!(dos_read_far(bios_data, break_flag) & break_seen) &&
+           static_cast<uint16_t>(bios_ticks() - start) < ten_seconds) {
+    }
+}
+
+// What an AT BIOS does on Ctrl-Break, done by the program, for an emulator
+// whose keyboard nothing presses: the buffer emptied to its start, the
+// break flag set, INT 1Bh, and the keystroke 0000h stored.
+void bios_ctrl_break()
+{
+    empty_buffer('S');
+    dos_write_far(bios_data, break_flag,
+                  static_cast<uint16_t>(dos_read_far(bios_data, break_flag) | break_seen));
+    asm volatile("int $0x1B" ::: "memory");
+    bool waiting;
+    keyboard(0x0500, 0, &waiting);
+}
+
+// Two reads, Ctrl-Break, then reads until F11 or idle_ticks of nothing.
+void read_across_break(bool bios, bool pressed)
+{
+    // A break pressed before its time is undone: the buffer emptied, the
+    // flag cleared; the wait for it then runs out, and the reads show it.
+    empty_buffer('T');
+    dos_write_far(bios_data, break_flag,
+                  static_cast<uint16_t>(dos_read_far(bios_data, break_flag) & 0xFF00));
+    bool waiting;
+    stuff(true);
+    for (int i = 0; i < 2; i++) {
+        if (bios) {
+            put_word(keyboard(0x0000, 0, &waiting));
+        } else {
+            uint16_t ax = 0x0100;
+            asm volatile("int $0x21" : "+a"(ax) : : "memory");
+            put_byte(static_cast<unsigned char>(ax));
+        }
+    }
+    flush();
+    if (pressed)
+        press_ctrl_break();
+    else
+        bios_ctrl_break();
+    uint16_t last = bios_ticks();
+    while (static_cast<uint16_t>(bios_ticks() - last) < idle_ticks) {
+        if (bios) {
+            keyboard(0x0100, 0, &waiting);
+            if (!waiting)
+                continue;
+            uint16_t key = keyboard(0x0000, 0, &waiting);
+            put_word(key);
+            if (key == f11)
+                return;
+        } else {
+            bool zero;
+            if ((dos_console(0x0B00, 0, &zero) & 0xFF) == 0)
+                continue;
+            uint16_t ax = 0x0100;
+            asm volatile("int $0x21" : "+a"(ax) : : "memory");
+            put_byte(static_cast<unsigned char>(ax));
+        }
+        flush();
+        last = bios_ticks();
+    }
+}
+
+// The most bytes of its own stack a timer tick used, of four.
+void tick_stack()
+{
+    bool waiting;
+    stuff(false);
+    keyboard(0x0100, 0, &waiting);
+    unsigned most = 0;
+    for (int n = 0; n < 4; n++) {
+        for (unsigned i = 0; i < probe_stack_size; i++)
+            keyfeed_probe_stack[i] = probe_fill;
+        asm volatile("calll keyfeed_tick_probe" : : : "memory");
+        unsigned untouched = 0;
+        while (untouched < probe_stack_size && keyfeed_probe_stack[untouched] == probe_fill)
+            untouched++;
+        if (probe_stack_size - untouched > most)
+            most = probe_stack_size - untouched;
+    }
+    put_word(static_cast<uint16_t>(most));
+    for (unsigned n = 0; n < most_reads; n++) {
+        keyboard(0x0100, 0, &waiting);
+        if (!waiting)
+            break;
+        keyboard(0x0000, 0, &waiting);
+    }
+}
+
 } // namespace
 
 int main()
@@ -685,6 +862,7 @@ int main()
     char mode = word[1];
     bool spread = word[2] == 'S';
     char word1 = word[2];
+    char word2 = word1 != '\0' ? word[3] : '\0';
     if (mode == 'H')
         stay(dos_keyboard_vector, keyfeed_hook_old, keyfeed_hook);
     if (mode == 'X')
@@ -693,6 +871,10 @@ int main()
         stay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
     if (mode == 'Y')
         return unstay(timer_tick_vector, keyfeed_peeker_old, keyfeed_peeker);
+    if (mode == 'F') {
+        empty_buffer(word1);
+        return 0;
+    }
     if (mode != 'S')
         p = next_word(p, name, sizeof name);
     unsigned count = 0;
@@ -748,6 +930,10 @@ int main()
         read_waiting(word1 == 'D');
     else if (mode == 'O')
         read_some(count);
+    else if (mode == 'A')
+        read_across_break(word1 == 'B', word2 != 'P');
+    else if (mode == 'Q')
+        tick_stack();
     flush();
     dos_call(dos_close, static_cast<uint16_t>(record_file), 0, nullptr);
     return 0;

@@ -32,6 +32,13 @@ reload, unload, and find a copy in upper memory hooked over, with free
 conventional memory, the largest upper memory block, the allocation
 strategy and the link state measured around them.
 
+The emptied cases empty the BIOS buffer as programs do (its pointers
+written three ways) and press Ctrl-Break, while a macro plays and while
+none does, each beside its control: the same steps with the macro's text
+typed ahead by hand and no player, whose result the player's must be.
+They measure the stack a timer tick takes, without the player, with it
+and after /U, too.
+
 The keystrokes a case expects are written out where the text is short;
 typed() derives them from the key name table's codes for long texts.
 """
@@ -44,7 +51,9 @@ import keyplay_cases
 
 F1, F2, F3 = 0x3B00, 0x3C00, 0x3D00
 ENTER = 0x1C0D
-TARGET_RESIDENT = 1024
+# The most a copy keeps besides KEYS.MAC, the longest name it keeps among
+# them (the size report checks the same bound from the link).
+TARGET_RESIDENT = 866
 KEYPLAY_LIMIT = 8192
 # The caller's stack a peek or a read may use: its own INT frame and the two
 # words the handler puts there before it moves to its own stack, and, when
@@ -205,10 +214,13 @@ CONSOLE_CASES = [
      None),
     ("a 16 KiB macro through 0Bh and 07h, keys stuffed at random ticks: the macro whole, "
      "then every key", b"F1\r\n" + LARGEST + b"}\r\n", "KS", [F1] + STUFFED, None),
-    # A program that reads the buffer itself gets the rest of a macro begun
-    # by a peek, one keystroke a tick.
-    ("a program that reads the BIOS buffer itself gets the rest of a macro that has begun",
-     DIR_W, "I", [F1], [0x2064] + typed(b"dir /w\r\n")),
+    # A program that reads the buffer itself takes the keystroke of a macro
+    # begun by a peek that waits there; the player cannot tell that from a
+    # program that empties the buffer (the head set to the tail), and ends
+    # the macro as it does then.
+    ("a program that reads the BIOS buffer itself takes the keystroke of a macro that waits "
+     "there, and the macro ends, as when a program empties the buffer",
+     DIR_W, "I", [F1], [0x2064, 0x2064]),
     # Keys without a macro come back as the BIOS gives them: function 00h
     # the old codes, 10h the gray keys' own.
     ("gray keys without a macro through 01h and 00h", DIR_W, "B",
@@ -472,6 +484,7 @@ def case_commands(host_dir, dos):
         else:
             lines.append(feed(mode, case + ".K", codes))
         lines += [run(case + "U", "/U"), feed("M", case + "U.MEM")]
+    lines += emptied_commands(dos)
     for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER),
                            ("CLIENT", per_dos(dos, CLIENTS)), ("CTRLC", CTRL_C)):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
@@ -654,6 +667,151 @@ def beside_commands(host_dir, dos):
     lines += ["C:\\KEYFEED.COM /S %04X %s" % (F1, typed_after), "COMMAND",
               feed("B", "LP.B"), run("LPS", "/S"), feed("M", "LPU.MEM")]
     return lines
+
+
+# Programs empty the BIOS buffer themselves, writing its pointers, and the
+# BIOS does on Ctrl-Break: while F1's macro abcdef plays and ab has been
+# read, and while no macro plays. Each row has its control, the same steps
+# with the macro's text typed ahead by hand and no player, and the player
+# must give what the control gives: nothing of the macro after the flush
+# or the break, and the key typed after it. (way, KEYFEED's letter)
+EMPTY_WAYS = [("the tail set to the head", "T"), ("the head set to the tail", "H"),
+              ("both set to the buffer's start", "S")]
+MID_MAC = "C:\\U\\MID\\KEYS.MAC"
+ABCDEF_TYPED = typed(b"abcdef\r\n")
+TYPED_BEFORE = [0x2D78, 0x1579]  # x y, typed ahead while no macro plays
+Z = 0x2C7A
+# Ctrl-Break while a program reads, through DOS (INT 21h 01h) or the BIOS
+# (INT 16h 00h): the program's reads, then what the next program reads.
+BREAK_READS = [("INT 21h 01h", "D"), ("INT 16h 00h", "B")]
+BREAK_ROW = "Ctrl-Break while a macro plays, a program reading through %s: the break, " \
+            "nothing more of the macro, as when typed ahead by hand; while none plays, " \
+            "what it gives without the player"
+BREAK_PRESSED = {
+    "dosbox": "the program does what an AT BIOS does on Ctrl-Break (the buffer emptied to "
+              "its start, the break flag, INT 1Bh, 0000h stored): nothing presses DOSBox's "
+              "keyboard from outside, and its keyboard controller takes no keyboard byte "
+              "from a program",
+    "dosbox-x": "Ctrl and Pause pressed on the emulated keyboard: its keyboard controller, "
+                "INT 9 and the BIOS's own handling of the buffer",
+}
+for _read, _ in BREAK_READS:
+    DIFFERENCES[BREAK_ROW % _read] = BREAK_PRESSED
+# The stack a timer tick takes of the program it interrupts, besides what
+# it takes without the player: the tick handler's three registers, its
+# call of the look at the buffer, that look's three registers, and the
+# deepest call it makes, two words (resident.S). INT 16h's is CALLER_STACK.
+TICK_STACK = 18
+
+
+def emptied_commands(dos):
+    lines = ["cd \\U", feed("Q", "TICK0.Q")]
+    for _, how in EMPTY_WAYS:
+        prefix = "E" + how
+        # The control: no player, the macro's text typed ahead by hand.
+        lines += ["C:\\KEYFEED.COM /O C:\\OUT\\%sC.O 2 %s"
+                  % (prefix, " ".join("%04X" % c for c in ABCDEF_TYPED)),
+                  "C:\\KEYFEED.COM /F" + how, feed("B", prefix + "C.B", [Z]),
+                  "C:\\KEYFEED.COM /S %s" % " ".join("%04X" % c for c in TYPED_BEFORE),
+                  "C:\\KEYFEED.COM /F" + how, feed("B", prefix + "C.I", [Z])]
+        lines += load(prefix + "L", MID_MAC)
+        lines += ["C:\\KEYFEED.COM /O C:\\OUT\\%sP.O 2 %04X" % (prefix, F1),
+                  "C:\\KEYFEED.COM /F" + how, feed("B", prefix + "P.B", [Z]),
+                  "C:\\KEYFEED.COM /S %s" % " ".join("%04X" % c for c in TYPED_BEFORE),
+                  "C:\\KEYFEED.COM /F" + how, feed("B", prefix + "P.I", [Z]),
+                  run(prefix + "U", "/U"), feed("M", prefix + "U.MEM")]
+    pressed = "K" if dos == "dosbox-x" else "P"
+    for _, function in BREAK_READS:
+        prefix = "K" + function
+        ask = ["echo KEYFEED: press Ctrl-Break"] if pressed == "K" else []
+        lines += ask + ["C:\\RUNCASE.COM C:\\OUT\\%sCR C:\\KEYFEED.COM /A%s%s C:\\OUT\\%sC.K %s"
+                        % (prefix, function, pressed, prefix,
+                           " ".join("%04X" % c for c in ABCDEF_TYPED)),
+                        feed("B", prefix + "C.B")]
+        lines += load(prefix + "L", MID_MAC)
+        lines += ask + ["C:\\RUNCASE.COM C:\\OUT\\%sPR C:\\KEYFEED.COM /A%s%s C:\\OUT\\%sP.K %04X"
+                        % (prefix, function, pressed, prefix, F1),
+                        feed("B", prefix + "P.B")]
+        # No macro plays: the same text typed ahead, the player loaded.
+        lines += ask + ["C:\\RUNCASE.COM C:\\OUT\\%sIR C:\\KEYFEED.COM /A%s%s C:\\OUT\\%sI.K %s"
+                        % (prefix, function, pressed, prefix,
+                           " ".join("%04X" % c for c in ABCDEF_TYPED)),
+                        feed("B", prefix + "I.B"),
+                        run(prefix + "U", "/U"), feed("M", prefix + "U.MEM")]
+    lines += load("TICKL", MID_MAC)
+    lines += [feed("Q", "TICK1.Q"), feed("Q", "TICK2.Q", [F1]), run("TICKU", "/U"),
+              feed("Q", "TICK3.Q"), feed("M", "TICKU.MEM")]
+    return lines
+
+
+def check_emptied(host_dir, out_dir, report, loads, dos):
+    mid = read(os.path.join(host_dir, "U", "MID"), "KEYS.MAC")
+    for way, how in EMPTY_WAYS:
+        prefix = "E" + how
+        # Before the flush, both read a and b (KEYFEED /O: the codes taken,
+        # then the reads).
+        problems = loads.expect(prefix + "L", MID_MAC, mid)
+        for who, taken, name in (("control", len(ABCDEF_TYPED), "C"), ("player", 1, "P")):
+            before = read(out_dir, prefix + name + ".O")
+            if words(before or b"") != [taken] + ABCDEF_TYPED[:2]:
+                problems.append("%s: read %r before the flush" % (who, before))
+        problems += ["control: " + p for p in expect_bios(read(out_dir, prefix + "C.B"), [Z], [Z])]
+        problems += expect_bios(read(out_dir, prefix + "P.B"), [Z], [Z])
+        report.check("a program empties the buffer while a macro plays, %s: nothing more of "
+                     "the macro, the key typed after it read, as when typed ahead by hand"
+                     % way, problems)
+        idle = (["control: " + p for p in expect_bios(read(out_dir, prefix + "C.I"), [Z], [Z])]
+                + expect_bios(read(out_dir, prefix + "P.I"), [Z], [Z])
+                + expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
+                + loads.expect_back(prefix + "U.MEM"))
+        report.check("a program empties the buffer while no macro plays, %s: the keys typed "
+                     "before it gone, the key typed after it read, as without the player" % way,
+                     idle)
+    for name, function in BREAK_READS:
+        prefix = "K" + function
+        control = read(out_dir, prefix + "C.K")
+        player = read(out_dir, prefix + "P.K")
+        first = b"ab" if function == "D" else struct.pack("<2H", *ABCDEF_TYPED[:2])
+        problems = loads.expect(prefix + "L", MID_MAC, mid)
+        if not (control or b"").startswith(first):
+            problems.append("control: the program read %r" % control)
+        if player != control:
+            problems.append("the program read %r, typed ahead by hand %r" % (player, control))
+        after = (read(out_dir, prefix + "P.B"), read(out_dir, prefix + "C.B"))
+        if after[0] != after[1] or after[0] is None:
+            problems.append("the next program read %r, typed ahead by hand %r" % after)
+        if function == "B" and set(words(player or b"")[2:]) & set(ABCDEF_TYPED[2:]):
+            problems.append("the rest of the macro came after the break: %r" % player)
+        for kind, what in ((".K", "the program"), (".B", "the next program")):
+            idle, by_hand = read(out_dir, prefix + "I" + kind), read(out_dir, prefix + "C" + kind)
+            if idle != by_hand:
+                problems.append("no macro playing: %s read %r, without the player %r"
+                                % (what, idle, by_hand))
+        problems += (expect_run(out_dir, prefix + "U", 0, "keyplay: unloaded\n")
+                     + loads.expect_back(prefix + "U.MEM"))
+        report.check(row(BREAK_ROW % name, dos), problems)
+    ticks = [read(out_dir, "TICK%d.Q" % n) for n in range(4)]
+    ticks = [words(t)[0] if t and len(t) == 2 else None for t in ticks]
+    problems = loads.expect("TICKL", MID_MAC, mid)
+    if None in ticks:
+        problems.append("no measure: %s" % ticks)
+    else:
+        for n, when in ((1, "idle"), (2, "while a macro plays")):
+            if ticks[n] - ticks[0] > TICK_STACK:
+                problems.append("%s: a tick took %d bytes of the stack it interrupts, %d "
+                                "without the player: more than %d besides"
+                                % (when, ticks[n], ticks[0], TICK_STACK))
+        if ticks[3] != ticks[0]:
+            problems.append("after /U a tick took %d bytes, before the load %d"
+                            % (ticks[3], ticks[0]))
+        print("a timer tick: %d bytes of the stack it interrupts without the player, %d with it "
+              "idle, %d while a macro plays, %d after /U (at most %d more)"
+              % (ticks[0], ticks[1], ticks[2], ticks[3], TICK_STACK))
+    report.check("a timer tick takes at most %d bytes more of the stack it interrupts than "
+                 "without the player, idle and while a macro plays, and none after /U"
+                 % TICK_STACK,
+                 problems + expect_run(out_dir, "TICKU", 0, "keyplay: unloaded\n")
+                 + loads.expect_back("TICKU.MEM"))
 
 
 def read(out_dir, name):
@@ -942,6 +1100,7 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_bios(read(out_dir, "CONL.B"), [F1], typed(b"small\r\n"))
                  + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
     check_console(host_dir, out_dir, report, loads, hooked)
+    check_emptied(host_dir, out_dir, report, loads, dos)
     check_beside(host_dir, out_dir, report, loads, dos)
     check_upper(out_dir, report, hooked, dos)
     if loads.sizes:

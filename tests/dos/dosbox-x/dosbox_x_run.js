@@ -11,6 +11,15 @@
 // written back under DRIVE, which ends up holding what the drive held:
 // new and changed files, and without those DOS deleted.
 //
+// Ctrl-Break on the emulated keyboard: each time the shell prints a line
+// that is PRESS_BREAK alone (`echo KEYFEED: press Ctrl-Break`; the echo of
+// the command line itself is longer), the runner waits PRESS_DELAY_MS, for
+// the program of the next command line to start and wait for it, then
+// presses the left Ctrl and Pause and lets both go, as a user does; the
+// emulator's keyboard controller and the BIOS's INT 9 take it from there.
+// (The console the runner sees is the shell's own output, not that of the
+// programs it runs.)
+//
 // Exit status: 0 the marker appeared and the files are back; 1 it did not
 // appear within SECONDS (DRIVE is left as it was, the console's last lines
 // are shown); 2 a usage or host error; 3 the emulator died (its WebAssembly
@@ -29,6 +38,12 @@ const POLL_MS = 100;
 const EXIT_WAIT_MS = 2000;
 const CONSOLE_LINES = 40; // of the console shown when a run fails
 const CONSOLE_TAIL = 512; // characters searched for the marker's command
+const PRESS_BREAK = "KEYFEED: press Ctrl-Break";
+// The emulator's key codes (those of its keyboard mapping).
+const KEY_LEFT_CTRL = 341;
+const KEY_PAUSE = 284;
+const KEY_STEP_MS = 50;
+const PRESS_DELAY_MS = 1500;
 
 const CONFIGURATION = [
     "[sdl]", "output=surface", "autolock=false",
@@ -166,6 +181,18 @@ function sleep(ms) {
     return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+// Ctrl down, Pause down, Pause up, Ctrl up, a few of the emulator's
+// frames apart, PRESS_DELAY_MS from now.
+async function pressCtrlBreak(ci) {
+    await sleep(PRESS_DELAY_MS);
+    const steps = [[KEY_LEFT_CTRL, true], [KEY_PAUSE, true], [KEY_PAUSE, false],
+                   [KEY_LEFT_CTRL, false]];
+    for (const [key, pressed] of steps) {
+        ci.sendKeyEvent(key, pressed);
+        await sleep(KEY_STEP_MS);
+    }
+}
+
 async function main(argv) {
     if (argv.length < 4) {
         process.stderr.write("usage: node dosbox_x_run.js DRIVE MARKER SECONDS COMMAND...\n");
@@ -217,7 +244,13 @@ async function main(argv) {
         process.stderr.write("dosbox_x_run.js: DOSBox-X died while starting: " + e + "\n");
         return DIED;
     }
+    let pressLine = "";
     ci.events().onStdout((text) => {
+        const lines = (pressLine + text).split(/\r?\n/);
+        pressLine = lines.pop();
+        if (lines.some((line) => line === PRESS_BREAK)) {
+            pressCtrlBreak(ci);
+        }
         consoleTail = (consoleTail + text).slice(-CONSOLE_TAIL);
         consoleLines.push(...text.split(/\r?\n/).filter((line) => line));
         consoleLines.splice(0, Math.max(0, consoleLines.length - CONSOLE_LINES));
