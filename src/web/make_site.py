@@ -1,31 +1,67 @@
 """Makes the browser page's site in one folder: the page's own files, the
-two WebAssembly modules, the example KEYS.TXT, the DOS programs, and the
+two WebAssembly modules, the examples (in examples/, each offered in the
+page's list with a line on what it shows), the DOS programs, and the
 DOS emulator's files from the npm package `emulators` where it is
 installed (in node_modules beside this script). The folder is made afresh
 each time, so nothing of an earlier build stays in it.
 
-usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLE
+usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLES
 """
 
+import html
 import os
 import shutil
 import sys
 
-PAGE_FILES = ["index.html", "page.css", "page.mjs", "programs.mjs", "cp437.mjs", "dos.mjs"]
+PAGE_FILES = ["page.css", "page.mjs", "programs.mjs", "cp437.mjs", "dos.mjs", "compile.mjs",
+              "worker.mjs"]
+# What each example shows; an example not named here is offered with the
+# first line of its text.
+EXAMPLES = {
+    "KEYS.TXT": "the first steps: a key alone and with shift, ctrl a, and alt F10 left empty",
+    "DOSCMDS.TXT": "commands at the DOS prompt on the function keys",
+    "EDITOR.TXT": "commands of a full-screen editor, each beginning with Esc (shown as ←)",
+    "LETTER.TXT": "whole paragraphs of a letter on alt keys",
+    "LARGEST.TXT": "the largest file keycomp takes: 50 definitions, 16,384 bytes of text",
+}
+FIRST = "KEYS.TXT"
+
+
+def example_options(folder):
+    names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".TXT"))
+    names.sort(key=lambda n: n != FIRST)
+    options = []
+    for name in names:
+        about = EXAMPLES.get(name)
+        if about is None:
+            with open(os.path.join(folder, name), "rb") as f:
+                about = f.readline().decode("latin-1").strip()
+        options.append('<option value="%s" data-about="%s"%s>%s</option>' % (
+            html.escape(name), html.escape(about),
+            " selected" if name == FIRST else "", html.escape(name)))
+    return names, "\n".join(options)
+
 DOS_PROGRAMS = ["KEYCOMP.COM", "KEYDUMP.COM", "KEYPLAY.COM"]
 # The plain DOSBox engine and what the package's loader needs to start it.
 EMULATOR_FILES = ["emulators.js", "wdosbox.js", "wdosbox.wasm", "wlibzip.js", "wlibzip.wasm"]
 
 
 def main():
-    site, sources, wasm_dir, dos_dir, example = sys.argv[1:6]
+    site, sources, wasm_dir, dos_dir, examples = sys.argv[1:6]
     shutil.rmtree(site, ignore_errors=True)
     os.makedirs(site)
     for name in PAGE_FILES:
         shutil.copy(os.path.join(sources, "site", name), site)
     for name in ("keycomp.wasm", "keydump.wasm"):
         shutil.copy(os.path.join(wasm_dir, name), site)
-    shutil.copy(example, os.path.join(site, "KEYS.TXT"))
+    names, options = example_options(examples)
+    with open(os.path.join(sources, "site", "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page.replace("<!-- the examples -->", options))
+    os.makedirs(os.path.join(site, "examples"))
+    for name in names:
+        shutil.copy(os.path.join(examples, name), os.path.join(site, "examples"))
     os.makedirs(os.path.join(site, "dos"))
     for name in DOS_PROGRAMS:
         path = os.path.join(dos_dir, name)
