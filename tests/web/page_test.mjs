@@ -273,6 +273,272 @@ await check("a KEYS.TXT opened and saved unchanged keeps every byte", async prob
         problems.push("saved " + saved.toString("hex"));
 });
 
+const sourceBytes = async () => Uint8Array.from(await page.evaluate(() => [...window.keycompPage.sourceBytes()]));
+async function press(key, modifier) {
+    if (modifier)
+        await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    if (modifier)
+        await page.keyboard.up(modifier);
+}
+// The caret at the end of line `line` of the editor.
+async function caretAtEndOf(line) {
+    await page.$eval("#source", (e, n) => {
+        const lines = e.value.split("\n");
+        const at = lines.slice(0, n).join("\n").length;
+        e.focus();
+        e.setSelectionRange(at, at);
+    }, line);
+}
+
+await check("a CR alone is a character on its line, and an edit undone gives back the bytes", async problems => {
+    const file = fs.readFileSync(manifest.shown["cr.txt"]);
+    let before = await open(manifest.shown["cr.txt"]);
+    await waitForRun(before + 1);
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== "F1\u266adir\u266a}\u266a")
+        problems.push("shown as " + JSON.stringify(text));
+    // No line feed: no line, as keycomp reads it.
+    const m = await message();
+    if (m.text !== "Processing complete!" || m.status !== "0")
+        problems.push(JSON.stringify(m));
+    before = await runs();
+    await caretAtEndOf(1);
+    await page.keyboard.type("x");
+    await waitForRun(before + 1);
+    const typed = await sourceBytes();
+    if (!Buffer.from(typed).equals(Buffer.concat([file, Buffer.from("x")])))
+        problems.push("after x typed: " + Buffer.from(typed).toString("hex"));
+    await press("Backspace");
+    await waitForRun(before + 2);
+    if (!Buffer.from(await sourceBytes()).equals(file))
+        problems.push("after the x taken back: " + Buffer.from(await sourceBytes()).toString("hex"));
+});
+
+await check("mixed line ends: each line keeps its own through edits, undo gives back the bytes", async problems => {
+    const file = fs.readFileSync(manifest.shown["mixed.txt"]);
+    let before = await open(manifest.shown["mixed.txt"]);
+    await waitForRun(before + 1);
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== "F1\na\u25d9\nb\n}\nc\u266ad\u25d9\n")
+        problems.push("shown as " + JSON.stringify(text));
+    before = await runs();
+    await caretAtEndOf(2);
+    await page.keyboard.type("z");
+    await press("Enter");
+    await page.keyboard.type("new");
+    await page.waitForFunction(() => document.querySelector("#source").value.includes("new"));
+    await waitForRun(before + 5);
+    const edited = Buffer.from(await sourceBytes());
+    const want = Buffer.from("F1\r\naz\nnew\r\nb\r\n}\r\nc\rd\n", "latin1");
+    if (!edited.equals(want))
+        problems.push("after the edit: " + JSON.stringify(edited.toString("latin1")));
+    await page.focus("#source");
+    await press("z", "Control");
+    await page.waitForFunction(() => !document.querySelector("#source").value.includes("new"));
+    if (!Buffer.from(await sourceBytes()).equals(file))
+        problems.push("undone: " + JSON.stringify(Buffer.from(await sourceBytes()).toString("latin1")));
+    // The same bytes are what a#download-text gives.
+    const href = await page.$eval("a#download-text", a => a.href);
+    if (!Buffer.from(href.split(",")[1], "base64").equals(file))
+        problems.push("a#download-text differs from sourceBytes()");
+});
+
+await check("undo after a file opened brings back the text before it", async problems => {
+    await setText("F1\nmine\n}\n");
+    const mine = await sourceBytes();
+    const before = await open(manifest.shown["cr.txt"]);
+    await waitForRun(before + 1);
+    await page.focus("#source");
+    await press("z", "Control");
+    await waitForRun(before + 2);
+    if (await page.$eval("#source", e => e.value) !== "F1\nmine\n}\n" || !same(await sourceBytes(), mine))
+        problems.push("after Ctrl+Z: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    await page.keyboard.down("Control");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Shift");
+    await page.keyboard.up("Control");
+    if (await page.$eval("#source", e => e.value) !== "F1\u266adir\u266a}\u266a")
+        problems.push("after redo: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+});
+
+await check("a definition begun from the keyboard and an example chosen are undone by Ctrl+Z", async problems => {
+    await setText("F1\ndir\n}\n");
+    let before = await runs();
+    await page.click('#keyboard [data-key="F3"]');
+    await waitForRun(before + 1);
+    if (await page.$eval("#source", e => e.value) !== "F1\ndir\n}\n\nF3\n\n}\n")
+        problems.push("begun: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    await press("z", "Control");
+    await waitForRun(before + 2);
+    if (await page.$eval("#source", e => e.value) !== "F1\ndir\n}\n")
+        problems.push("after Ctrl+Z: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    before = await runs();
+    await page.select("select#example", "LETTER.TXT");
+    await waitForRun(before + 1);
+    const letter = fs.readFileSync(path.join(here, "..", "..", "examples", "LETTER.TXT"));
+    if (!Buffer.from(await sourceBytes()).equals(letter))
+        problems.push("LETTER.TXT not in the editor byte for byte");
+    await page.focus("#source");
+    await press("z", "Control");
+    await waitForRun(before + 2);
+    if (await page.$eval("#source", e => e.value) !== "F1\ndir\n}\n")
+        problems.push("after Ctrl+Z: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+});
+
+await check("Esc and Ctrl characters typed, shown as the PC shows them, compiled as themselves", async problems => {
+    await setText("F1\n");
+    const before = await runs();
+    await caretAtEndOf(2);
+    await press("q", "Control");
+    await press("Escape");
+    await page.keyboard.type(":w");
+    await press("q", "Control");
+    await press("g");
+    await press("Enter");
+    await page.keyboard.type("}");
+    await press("Enter");
+    await page.waitForFunction(() => document.querySelector("#message").textContent === "Processing complete!");
+    const text = await page.$eval("#source", e => e.value);
+    if (text !== "F1\n\u2190:w\u2022\n}\n")
+        problems.push("shown as " + JSON.stringify(text));
+    const mac = await downloadBytes();
+    const want = [0, 0x3b, 0, 0, 0, 0, 0x1b, 0x3a, 0x77, 0x07, 13, 10, 0];
+    if (mac === null || !same(mac, want))
+        problems.push("KEYS.MAC " + (mac && show(mac)));
+    if (await runs() <= before)
+        problems.push("not compiled");
+});
+
+await check("Tab types a tab; Esc then Tab and Ctrl+M move on from the editor, as the page says", async problems => {
+    await setText("F1\n");
+    await caretAtEndOf(2);
+    await press("Tab");
+    if (await page.$eval("#source", e => e.value) !== "F1\n\t" ||
+        await page.evaluate(() => document.activeElement.id) !== "source")
+        problems.push("Tab: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    await press("Escape");
+    await press("Tab");
+    if (await page.evaluate(() => document.activeElement.id) === "source")
+        problems.push("Esc then Tab stays in the editor");
+    await page.focus("#source");
+    await press("m", "Control");
+    await press("Tab");
+    if (await page.evaluate(() => document.activeElement.id) === "source")
+        problems.push("after Ctrl+M Tab stays in the editor");
+    await page.focus("#source");
+    await press("m", "Control");
+    const note = await page.$eval("#editor-note", e => e.textContent);
+    if (!note.includes("Esc then Tab"))
+        problems.push("the page does not say how to leave: " + JSON.stringify(note));
+});
+
+await check("a UTF-8 file: hinted on its lines, converted to code page 437, and the conversion undone", async problems => {
+    const file = fs.readFileSync(manifest.shown["utf8.txt"]);
+    let before = await open(manifest.shown["utf8.txt"]);
+    await waitForRun(before + 1);
+    const h = await hints();
+    const lines = h.filter(([, t]) => t.includes("UTF-8")).map(([l]) => l);
+    if (JSON.stringify(lines) !== "[2,5]")
+        problems.push("UTF-8 hints on lines " + JSON.stringify(h));
+    before = await runs();
+    await page.click("button#convert");
+    await waitForRun(before + 1);
+    const want = Buffer.from([...Buffer.from("F1\ncaf"), 0x82, ...Buffer.from("\n}\nF2\n?quoted? ?\n}\n")]);
+    if (!Buffer.from(await sourceBytes()).equals(want))
+        problems.push("converted: " + Buffer.from(await sourceBytes()).toString("hex"));
+    if (!await page.$eval("button#convert", b => b.hidden))
+        problems.push("the offer stays after the conversion");
+    await page.focus("#source");
+    await press("z", "Control");
+    await waitForRun(before + 2);
+    if (!Buffer.from(await sourceBytes()).equals(file))
+        problems.push("undone: " + Buffer.from(await sourceBytes()).toString("hex"));
+});
+
+await check("a second file dropped is said, the first opened", async problems => {
+    const before = await runs();
+    await page.evaluate(() => {
+        const files = new DataTransfer();
+        files.items.add(new File(["F1\r\nfirst\r\n}\r\n"], "ONE.TXT"));
+        files.items.add(new File(["F2\r\n}\r\n"], "TWO.TXT"));
+        document.querySelector("#drop").dispatchEvent(new DragEvent("drop", {dataTransfer: files, bubbles: true}));
+    });
+    await waitForRun(before + 1);
+    if (!(await page.$eval("#source", e => e.value)).includes("first"))
+        problems.push("the first file is not opened");
+    const note = await page.$eval("#file-note", e => e.textContent);
+    if (!note.includes("ONE.TXT") || !note.includes("1 more"))
+        problems.push("said: " + JSON.stringify(note));
+});
+
+await check("a 10 MB file: compiled whole as keycomp does, shown in part read-only, and undone", async problems => {
+    await setText("F1\nmine\n}\n");
+    const before = await open(manifest.big.path);
+    await waitForRun(before + 1);
+    const m = await message();
+    if (m.text !== decode(hex(manifest.big.printed)) || m.status !== String(manifest.big.status))
+        problems.push(JSON.stringify(m).slice(0, 300));
+    const mac = await downloadBytes();
+    if (manifest.big.mac === null ? mac !== null : mac === null || !same(mac, hex(manifest.big.mac)))
+        problems.push("download " + (mac && show(mac)));
+    const held = await page.evaluate(() => window.keycompPage.sourceBytes().length);
+    if (held !== fs.statSync(manifest.big.path).size)
+        problems.push(`sourceBytes() holds ${held} bytes`);
+    const shown = await page.$eval("#source", e => [e.readOnly, e.value.length]);
+    if (!shown[0] || shown[1] > 70000)
+        problems.push("the editor: " + JSON.stringify(shown));
+    if (!(await page.$eval("#file-note", e => e.textContent)).includes("read-only"))
+        problems.push("the page does not say it is read-only");
+    const saved = await page.$eval("a#download-text", a => a.href.length);
+    if (saved < 13000000)
+        problems.push("a#download-text is not the whole file: " + saved);
+    // A key typed there changes nothing.
+    await page.focus("#source");
+    await page.keyboard.type("x");
+    if (await runs() !== before + 1)
+        problems.push("a key typed compiled");
+    await page.click("button#back");
+    await waitForRun(before + 2);
+    if (await page.$eval("#source", e => [e.readOnly, e.value].join()) !== "false,F1\nmine\n}\n")
+        problems.push("back: " + JSON.stringify(await page.$eval("#source", e => e.value.slice(0, 40))));
+});
+
+await check("edits coming faster than a large text compiles: the last result is of the current text", async problems => {
+    const large = "F1\nx\n}\n" + "\n".repeat(70000);
+    await setText(large);
+    const before = await runs();
+    await caretAtEndOf(70004);
+    await page.keyboard.type("F2\nab");
+    await page.waitForFunction(() => document.querySelector("#message").textContent === "Premature end of file\n"
+        && document.querySelector("#message").dataset.line === "70004", {timeout: 10000});
+    await new Promise(r => setTimeout(r, 300));
+    const m = await message();
+    if (m.run <= before || m.run > before + 6)
+        problems.push(`data-run ${m.run}, before ${before}`);
+    if (m.text !== "Premature end of file\n")
+        problems.push(JSON.stringify(m));
+});
+
+await check("the text survives a reload", async problems => {
+    await setText("F1\nkept\tover a reload \u00e9\n}\n");
+    const kept = await sourceBytes();
+    await page.reload();
+    await waitForRun(1);
+    if (await page.$eval("#source", e => e.value) !== "F1\nkept\tover a reload \u00e9\n}\n" ||
+        !same(await sourceBytes(), kept))
+        problems.push("after the reload: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    const m = await message();
+    if (m.status !== "0" || m.run !== 1)
+        problems.push(JSON.stringify(m));
+    // The example is one choice away.
+    await page.select("select#example", "KEYS.TXT");
+    await waitForRun(2);
+    if (await page.$eval("#source", e => e.value) !== decode(hex(manifest.example)).replace(/\r\n/g, "\n"))
+        problems.push("the example is not back");
+});
+
 // The DOS: a defined key pressed in its screen types its text, and after
 // an edit the new text.
 async function dosFile(name, wanted) {

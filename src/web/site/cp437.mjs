@@ -9,7 +9,8 @@
 // the editor, an LF alone is shown as ◙ before its line break, and a CR
 // alone is an ordinary character, shown as ♪ on its line, as keycomp reads
 // it. In "lf" every LF is a line break and every CR a ♪. A line break
-// typed takes the mode's ending.
+// typed takes the mode's ending; a ◙ anywhere on a line of "crlf" makes
+// that line end in an LF alone, so text typed after it stays on the line.
 const high = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»" +
     "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
     "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
@@ -89,10 +90,10 @@ export function toText(bytes, mode) {
 
 // The bytes of the editor's text. A character the code page lacks is
 // written as "?", and `lost` gets the offset of each such byte; so is a ◙
-// that stands before no line break (an LF is always one).
+// on a last line, which no line break ends.
 export function toBytes(text, mode, lost = []) {
-    const bytes = new Uint8Array(text.length * 2);
-    let length = 0;
+    const bytes = new Uint8Array(text.length * 2 + 1);
+    let length = 0, lfAlone = false;
     for (let i = 0; i < text.length; i++) {
         const c = text.charCodeAt(i);
         if (c < 0x80 && c !== 0x0a) {
@@ -100,18 +101,18 @@ export function toBytes(text, mode, lost = []) {
             continue;
         }
         if (c === 0x0a) {
-            if (mode === "crlf")
+            if (mode === "crlf" && !lfAlone)
                 bytes[length++] = 0x0d;
             bytes[length++] = 0x0a;
+            lfAlone = false;
             continue;
         }
-        if (c === 0x25d9 && text.charCodeAt(i + 1) === 0x0a) {
-            bytes[length++] = 0x0a;
-            i++;
+        if (c === 0x25d9) {
+            lfAlone = true;
             continue;
         }
         const b = byteOf.get(c);
-        if (b === undefined || c === 0x25d9) {
+        if (b === undefined) {
             // A character beyond the 16-bit range is two code units: one "?".
             if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.length)
                 i++;
@@ -120,6 +121,10 @@ export function toBytes(text, mode, lost = []) {
         } else {
             bytes[length++] = b;
         }
+    }
+    if (lfAlone) {
+        lost.push(length);
+        bytes[length++] = 0x3f;
     }
     return bytes.slice(0, length);
 }
