@@ -556,8 +556,16 @@ await tryDos("the DOS plays the macros, and the new ones after an edit", async p
     if (await dosState() !== "off")
         problems.push("before the button: " + await dosState());
     await setText("F1\necho one>OUT.TXT\n}\n");
+    await page.evaluate(() => {
+        window.dosNotes = [];
+        new MutationObserver(() => window.dosNotes.push(document.querySelector("#dos-note").textContent))
+            .observe(document.querySelector("#dos-note"), {childList: true, characterData: true, subtree: true});
+    });
     await page.click("button#try");
     await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 30000});
+    const notes = await page.evaluate(() => window.dosNotes);
+    if (!notes.some(n => /Downloading the DOS: [0-9.]+ of [0-9.]+ MB/.test(n)))
+        problems.push("no progress shown while starting: " + JSON.stringify(notes.slice(0, 5)));
     if (await page.evaluate(() => window.keycompPage.dosReadFile("NOFILE.TXT")) !== null)
         problems.push("a missing file does not give null");
     await page.focus("#dos canvas");
@@ -579,6 +587,49 @@ await tryDos("the DOS plays the macros, and the new ones after an edit", async p
     await setText("F1\necho two>OUT.TXT\n");
     if (await dosState() !== "stale")
         problems.push("while the text does not compile: " + await dosState());
+});
+
+await tryDos("a command half-typed at the DOS prompt is cleared, never run, and the new KEYS.MAC loads", async problems => {
+    await setText("F1\necho one>OUT.TXT\n}\n");
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 20000});
+    await page.focus("#dos canvas");
+    await page.keyboard.type("echo half>HALF.TXT");
+    await new Promise(r => setTimeout(r, 300));
+    const start = Date.now();
+    await setText("F1\necho three>OUT.TXT\n}\n");
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 5000});
+    if (Date.now() - start > 2000)
+        problems.push(`ready after ${Date.now() - start} ms`);
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F1");
+    if (!await dosFile("OUT.TXT", "three"))
+        problems.push("F1 did not type its new text");
+    if (await page.evaluate(() => window.keycompPage.dosReadFile("HALF.TXT")) !== null)
+        problems.push("the half-typed command was run");
+});
+
+await tryDos("a DOS that stops answering fails in bounded time, and starts again", async problems => {
+    // COPY CON stops this emulator (its engine traps, "unreachable"): the
+    // command LOAD is never run. That trap is the emulator's, not the
+    // page's.
+    const errorsBefore = errors.length;
+    await page.focus("#dos canvas");
+    await page.keyboard.type("copy con EATEN.TXT");
+    await page.keyboard.press("Enter");
+    await new Promise(r => setTimeout(r, 300));
+    await setText("F1\necho four>OUT.TXT\n}\n");
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "failed", {timeout: 10000});
+    const note = await page.$eval("#dos-note", e => e.textContent);
+    if (!note.includes("Start the DOS again"))
+        problems.push("said: " + JSON.stringify(note));
+    await page.click("button#try");
+    await page.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 30000});
+    await page.focus("#dos canvas");
+    await page.keyboard.press("F1");
+    if (!await dosFile("OUT.TXT", "four"))
+        problems.push("after the new start F1 did not type the current text");
+    const trapped = errors.splice(errorsBefore);
+    errors.push(...trapped.filter(e => e !== "unreachable"));
 });
 
 await check("no request leaves the page's origin, its workers' included", async problems => {
