@@ -27,6 +27,16 @@ EXAMPLES = {
 FIRST = "KEYS.TXT"
 
 
+def served(name, text):
+    """The page's module as served: without its comment lines and its
+    indentation, which the browser does not need (none of its strings
+    spans lines)."""
+    if not name.endswith(".mjs"):
+        return text
+    lines = (line.strip() for line in text.split("\n"))
+    return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
+
+
 def example_options(folder):
     names = sorted(n for n in os.listdir(folder) if n.upper().endswith(".TXT"))
     names.sort(key=lambda n: n != FIRST)
@@ -51,7 +61,10 @@ def main():
     shutil.rmtree(site, ignore_errors=True)
     os.makedirs(site)
     for name in PAGE_FILES:
-        shutil.copy(os.path.join(sources, "site", name), site)
+        with open(os.path.join(sources, "site", name), encoding="utf-8") as f:
+            text = served(name, f.read())
+        with open(os.path.join(site, name), "w", encoding="utf-8") as f:
+            f.write(text)
     for name in ("keycomp.wasm", "keydump.wasm"):
         shutil.copy(os.path.join(wasm_dir, name), site)
     names, options = example_options(examples)

@@ -491,8 +491,8 @@ await check("a 10 MB file: compiled whole as keycomp does, shown in part read-on
         problems.push("the editor: " + JSON.stringify(shown));
     if (!(await page.$eval("#file-note", e => e.textContent)).includes("read-only"))
         problems.push("the page does not say it is read-only");
-    const saved = await page.$eval("a#download-text", a => a.href.length);
-    if (saved < 13000000)
+    const saved = await page.$eval("a#download-text", a => fetch(a.href).then(r => r.arrayBuffer()).then(b => b.byteLength));
+    if (saved !== fs.statSync(manifest.big.path).size)
         problems.push("a#download-text is not the whole file: " + saved);
     // A key typed there changes nothing.
     await page.focus("#source");

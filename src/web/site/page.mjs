@@ -18,7 +18,7 @@ import {Dos} from "./dos.mjs";
 // worker.
 const AT_ONCE = 64 * 1024;
 // The most bytes the editor holds to edit; a larger file is shown in part.
-export const EDITOR_LIMIT = 1024 * 1024;
+export const EDITOR_LIMIT = 512 * 1024;
 // How much of a larger file is shown, cut at a line end.
 const SHOWN_PART = 64 * 1024;
 // The text kept in the browser up to this size.
@@ -135,7 +135,15 @@ function show(result, textUrl) {
     state.lines = lineCount(source.value);
     showHints(result);
     drawGutter();
-    downloadText.href = textUrl ?? dataUrl(state.bytes);
+    // A file shown in part is saved through a blob: address, which costs
+    // nothing to make; the rest as data: addresses.
+    URL.revokeObjectURL(downloadText.dataset.blob ?? "");
+    delete downloadText.dataset.blob;
+    if (state.readOnly) {
+        downloadText.href = downloadText.dataset.blob = URL.createObjectURL(new Blob([state.bytes]));
+    } else {
+        downloadText.href = textUrl ?? dataUrl(state.bytes);
+    }
     showDownloads(result.mac);
     if (result.status === 0) {
         state.lastGood = result.mac;
@@ -156,7 +164,7 @@ function compile(bytes, lost = []) {
         show(compileKeys(modules, bytes, lost));
         return;
     }
-    pending = {generation, bytes, lost};
+    pending = {generation, bytes, lost, saved: !state.readOnly};
     if (!workerBusy)
         sendPending();
 }
