@@ -521,6 +521,27 @@ await check("edits coming faster than a large text compiles: the last result is 
         problems.push(JSON.stringify(m));
 });
 
+await check("every file of examples/ is offered, with a line on it, and opens byte for byte", async problems => {
+    const folder = path.join(here, "..", "..", "examples");
+    const files = fs.readdirSync(folder).filter(n => n.toUpperCase().endsWith(".TXT")).sort();
+    const offered = await page.$$eval("select#example option", o => o.map(e => [e.value, e.dataset.about]));
+    if (JSON.stringify(offered.map(([v]) => v).sort()) !== JSON.stringify(files))
+        problems.push("offered: " + JSON.stringify(offered));
+    for (const [name, about] of offered) {
+        if (!about)
+            problems.push(`${name}: no line on what it shows`);
+        const before = await runs();
+        await page.select("select#example", name);
+        await waitForRun(before + 1);
+        if (!Buffer.from(await sourceBytes()).equals(fs.readFileSync(path.join(folder, name))))
+            problems.push(`${name}: not in the editor byte for byte`);
+        if ((await message()).status !== "0")
+            problems.push(`${name}: ${JSON.stringify(await message())}`);
+        if (await page.$eval("#example-about", e => e.textContent) !== about)
+            problems.push(`${name}: its line is not shown`);
+    }
+});
+
 await check("the text survives a reload", async problems => {
     await setText("F1\nkept\tover a reload \u00e9\n}\n");
     const kept = await sourceBytes();
