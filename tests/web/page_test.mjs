@@ -542,6 +542,44 @@ await check("every file of examples/ is offered, with a line on it, and opens by
     }
 });
 
+await check("a#share: the link opens the page with the text byte for byte, before the kept one", async problems => {
+    const file = fs.readFileSync(manifest.shown["share.txt"]);
+    const before = await open(manifest.shown["share.txt"]);
+    await waitForRun(before + 1);
+    await page.waitForFunction(() => document.querySelector("a#share").dataset.run ===
+        document.querySelector("#message").dataset.run);
+    const link = await page.$eval("a#share", a => a.href);
+    const here = {message: await message(), mac: await downloadBytes(), text: await page.$eval("#source", e => e.value)};
+    await setText("F1\nkept instead\n}\n");
+    const other = await browser.newPage();
+    const otherErrors = [];
+    other.on("pageerror", e => otherErrors.push(e.message));
+    await other.goto(link);
+    await other.waitForFunction(() => document.querySelector("#message").dataset.run === "1");
+    const there = await other.evaluate(() => ({
+        bytes: [...window.keycompPage.sourceBytes()], text: document.querySelector("#source").value,
+        message: document.querySelector("#message").textContent,
+        status: document.querySelector("#message").dataset.status,
+        mac: document.querySelector("a#download")?.href ?? null, address: location.href}));
+    if (!Buffer.from(there.bytes).equals(file))
+        problems.push("bytes " + Buffer.from(there.bytes).toString("hex"));
+    if (there.text !== here.text || there.message !== here.message.text || there.status !== here.message.status)
+        problems.push(JSON.stringify(there).slice(0, 300));
+    if (there.mac === null || !Buffer.from(there.mac.split(",")[1], "base64").equals(Buffer.from(here.mac)))
+        problems.push("the KEYS.MAC differs");
+    if (there.address.includes("#keys="))
+        problems.push("the address keeps the text: a reload would lose the edits");
+    // The kept text is one undo back.
+    await other.focus("#source");
+    await other.keyboard.down("Control");
+    await other.keyboard.press("z");
+    await other.keyboard.up("Control");
+    if (await other.$eval("#source", e => e.value) !== "F1\nkept instead\n}\n")
+        problems.push("undo: " + JSON.stringify(await other.$eval("#source", e => e.value)));
+    problems.push(...otherErrors);
+    await other.close();
+});
+
 await check("the text survives a reload", async problems => {
     await setText("F1\nkept\tover a reload \u00e9\n}\n");
     const kept = await sourceBytes();

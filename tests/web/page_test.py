@@ -89,6 +89,7 @@ def prepare(keycomp, keydump, scratch):
     shown = {}
     for name, data in (("cr.txt", b"F1\rdir\r}\r"),
                        ("mixed.txt", b"F1\r\na\nb\r\n}\r\nc\rd\n"),
+                       ("share.txt", b"F1\r\n\tx " + bytes(range(0x80, 0x100)) + b"\r\n}\r\n"),
                        ("utf8.txt", "F1\ncaf\u00e9\n}\nF2\n\u201cquoted\u201d \u20ac\n}\n".encode())):
         path = os.path.join(directory, name)
         host_run.write(path, data)

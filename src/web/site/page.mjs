@@ -152,6 +152,7 @@ function show(result, textUrl) {
     }
     keyboard.classList.toggle("stale", result.status !== 0);
     $("convert").hidden = !result.utf8 || state.readOnly;
+    updateShare();
     dos?.want(result.mac);
 }
 
@@ -211,10 +212,14 @@ function edited(event) {
 
 // --- The text kept in the browser ------------------------------------------
 
+// A small text is kept at once; a large one once the edits pause.
 let keepTimer = 0;
 function keep() {
     clearTimeout(keepTimer);
-    keepTimer = setTimeout(keepNow, 150);
+    if (state.bytes.length <= AT_ONCE)
+        keepNow();
+    else
+        keepTimer = setTimeout(keepNow, 150);
 }
 
 function keepNow() {
@@ -342,6 +347,95 @@ function showInPart(bytes) {
         `editor holds (${EDITOR_LIMIT.toLocaleString("en")}): shown are its first ` +
         `${end.toLocaleString("en")} bytes, read-only; it is compiled and downloaded whole. ` +
         `"Back to your text" (or Ctrl+Z) brings back the text you had.`;
+}
+
+// --- A link for the text ---------------------------------------------------
+
+// The text goes in the address's fragment, which no server sees: its
+// bytes compressed (deflate) in base64url, after "#keys=".
+const SHARE_PREFIX = "#keys=";
+const SHARE_LIMIT = 32 * 1024;
+
+function base64url(bytes) {
+    let binary = "";
+    for (let at = 0; at < bytes.length; at += 4096)
+        binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 4096));
+    return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+async function through(bytes, transform) {
+    const stream = new Blob([bytes]).stream().pipeThrough(transform);
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The bytes a link holds, or null for a fragment that is no text of ours.
+export async function linkBytes(hash) {
+    if (!hash.startsWith(SHARE_PREFIX))
+        return null;
+    const packed = atob(hash.slice(SHARE_PREFIX.length).replace(/-/g, "+").replace(/_/g, "/"));
+    return through(Uint8Array.from(packed, c => c.charCodeAt(0)), new DecompressionStream("deflate-raw"));
+}
+
+// a#share's data-run is that of the compile whose text it holds.
+let shareTimer = 0, shareGeneration = 0;
+function updateShare() {
+    clearTimeout(shareTimer);
+    const generation = ++shareGeneration;
+    shareTimer = setTimeout(async () => {
+        const bytes = state.bytes, run = state.run;
+        const packed = bytes.length > 16 * SHARE_LIMIT ? null : await through(bytes, new CompressionStream("deflate-raw"));
+        if (generation !== shareGeneration)
+            return;
+        const link = packed === null ? null : base64url(packed);
+        const share = $("share");
+        share.dataset.run = String(run);
+        if (link === null || link.length > SHARE_LIMIT) {
+            share.removeAttribute("href");
+            share.setAttribute("aria-disabled", "true");
+            $("share-note").textContent = "This text is too long for a link " +
+                `(more than ${SHARE_LIMIT.toLocaleString("en")} characters packed): download it instead.`;
+            return;
+        }
+        const url = new URL(location.href);
+        url.hash = SHARE_PREFIX + link;
+        share.href = url.href;
+        share.removeAttribute("aria-disabled");
+        $("share-note").textContent = "";
+    }, 100);
+}
+
+async function copyShare() {
+    const share = $("share");
+    if (!share.href)
+        return;
+    try {
+        await navigator.clipboard.writeText(share.href);
+        $("share-note").textContent = "The link is copied.";
+    } catch {
+        $("share-note").textContent = "The browser let nothing be copied: copy the link \"Link to this text\" itself.";
+    }
+}
+
+// A link opened: its text goes before the one kept, which undo brings
+// back; the address loses the text, so that a reload shows the text as
+// edited since.
+async function openLink() {
+    let bytes;
+    try {
+        bytes = await linkBytes(location.hash);
+    } catch {
+        fileNote.textContent = "The link's text could not be read: the link is cut short or damaged.";
+        return false;
+    }
+    if (bytes === null)
+        return false;
+    window.history.replaceState(null, "", location.pathname + location.search);
+    if (bytes.length > EDITOR_LIMIT)
+        showInPart(bytes);
+    else
+        putBytes(bytes);
+    fileNote.textContent = "The text of the link you opened; Ctrl+Z brings back the text you had.";
+    return true;
 }
 
 // --- Files opened ----------------------------------------------------------
@@ -587,8 +681,15 @@ async function start() {
     if (kept)
         fileNote.textContent = "Your text from your last visit, kept in this browser. " +
             "Choose an example to start from it (Ctrl+Z takes that back).";
-    compile(bytes);
     startWorker();
+    // A link's text goes before the kept one, which stays a step back in
+    // the undo.
+    if (await openLink())
+        keepNow();
+    else
+        compile(bytes);
+    addEventListener("hashchange", () => openLink().then(opened => opened && keep()));
+    $("copy-share").addEventListener("click", copyShare);
     source.addEventListener("input", edited);
     source.addEventListener("keydown", editorKey);
     source.addEventListener("scroll", drawGutter);
