@@ -5,7 +5,7 @@ DOS emulator's files from the npm package `emulators` where it is
 installed (in node_modules beside this script). The folder is made afresh
 each time, so nothing of an earlier build stays in it.
 
-usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLES
+usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLES VERSION
 """
 
 import html
@@ -57,7 +57,7 @@ EMULATOR_FILES = ["emulators.js", "wdosbox.js", "wdosbox.wasm", "wlibzip.js", "w
 
 
 def main():
-    site, sources, wasm_dir, dos_dir, examples = sys.argv[1:6]
+    site, sources, wasm_dir, dos_dir, examples, version = sys.argv[1:7]
     shutil.rmtree(site, ignore_errors=True)
     os.makedirs(site)
     for name in PAGE_FILES:
@@ -71,7 +71,7 @@ def main():
     with open(os.path.join(sources, "site", "index.html"), encoding="utf-8") as f:
         page = f.read()
     with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as f:
-        f.write(page.replace("<!-- the examples -->", options))
+        f.write(page.replace("<!-- the examples -->", options).replace("<!-- version -->", version))
     os.makedirs(os.path.join(site, "examples"))
     for name in names:
         shutil.copy(os.path.join(examples, name), os.path.join(site, "examples"))

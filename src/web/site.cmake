@@ -12,6 +12,6 @@ endif()
 add_custom_target(web_site ALL
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make_site.py ${web_site_dir}
           ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/web ${CMAKE_BINARY_DIR}/dos
-          ${CMAKE_SOURCE_DIR}/examples
+          ${CMAKE_SOURCE_DIR}/examples ${PROJECT_VERSION}
   DEPENDS ${web_site_depends}
   VERBATIM)

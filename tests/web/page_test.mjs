@@ -5,6 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
 import {launch} from "./chromium.mjs";
+import {AxePuppeteer} from "@axe-core/puppeteer";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const {decode} = await import(path.join(here, "..", "..", "src", "web", "site", "cp437.mjs"));
@@ -75,6 +76,36 @@ const defined = () => page.$$eval("#keyboard [data-key]", keys =>
 
 await page.goto(url);
 await waitForRun(1);
+
+// axe-core over the page as it stands, in the light and the dark scheme:
+// the violations of WCAG 2.2 AA and of best practice.
+async function axe(state) {
+    const found = [];
+    for (const scheme of ["light", "dark"]) {
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
+        const result = await new AxePuppeteer(page)
+            .withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"]).analyze();
+        for (const v of result.violations)
+            found.push(`${state}, ${scheme}: ${v.id} at ${v.nodes.slice(0, 3).map(n => n.target.join(" ")).join(", ")}`);
+    }
+    await page.emulateMediaFeatures([]);
+    return found;
+}
+
+await check("axe: no violation on the fresh page", async problems => {
+    problems.push(...await axe("fresh"));
+});
+
+await check("the page says what it is: a description, its version, a favicon of its own", async problems => {
+    const said = await page.evaluate(() => [document.querySelector('meta[name="description"]')?.content,
+        document.querySelector('link[rel="icon"]')?.href, document.querySelector("footer").textContent]);
+    if (!said[0] || !said[1] || !said[1].startsWith("data:image/svg+xml"))
+        problems.push(JSON.stringify(said.slice(0, 2)));
+    if (!/keycomp \d+\.\d+\.\d+ /.test(said[2]))
+        problems.push("no version in " + JSON.stringify(said[2]));
+    if (requests.some(u => u.endsWith("/favicon.ico")))
+        problems.push("favicon.ico is asked for");
+});
 
 await check("the example is compiled at first", async problems => {
     const m = await message();
@@ -236,6 +267,67 @@ await check("choosing a key goes to its definition, or begins one", async proble
     await page.click('#layer input[value="plain"]');
 });
 
+await check("the fault's line is marked in the text; the message's line and the hints go to their lines", async problems => {
+    await setText("F1\nx\n}\nF1\ny\n}\nctrl 1\n}\n");
+    const bands = () => page.$$eval("#marks div", d => d.map(e => [e.className, Math.round(parseFloat(e.style.top))]));
+    const height = await page.$eval("#source", e => parseFloat(getComputedStyle(e).lineHeight));
+    const pad = await page.$eval("#source", e => parseFloat(getComputedStyle(e).paddingTop));
+    const b = await bands();
+    const want = [["hinted", Math.round(pad + 3 * height)], ["fault", Math.round(pad + 6 * height)]];
+    if (JSON.stringify(b) !== JSON.stringify(want))
+        problems.push(`bands ${JSON.stringify(b)}, expected ${JSON.stringify(want)}`);
+    await page.click("#go-fault");
+    const at = await page.$eval("#source", e => [e.selectionStart, e.selectionEnd, document.activeElement === e]);
+    if (at.join() !== "14,20,true")
+        problems.push("Go to line selects " + at);
+    problems.push(...await axe("an error shown"));
+    await page.click('#hints li[data-line="4"] button');
+    const hinted = await page.$eval("#source", e => [e.selectionStart, e.selectionEnd]);
+    if (hinted.join() !== "7,9")
+        problems.push("the hint's line: " + hinted);
+});
+
+await check("nothing moves when the status changes", async problems => {
+    const place = () => page.evaluate(() => ["#source", "#message", "#hints"].map(s =>
+        JSON.stringify(document.querySelector(s).getBoundingClientRect().top)));
+    await setText("F1\nx\n}\n");
+    const good = await place();
+    await setText("F1\nx\n");
+    const bad = await place();
+    if (good[0] !== bad[0] || good[1] !== bad[1])
+        problems.push(`status 0 at ${good}, status 1 at ${bad}`);
+    if (await page.$eval("#go-fault", e => getComputedStyle(e).visibility) !== "visible")
+        problems.push("Go to line not shown");
+});
+
+await check("the keyboard is one Tab stop: arrows move between its keys, Enter chooses one, names say what is shown", async problems => {
+    await setText("F1\ndir\n}\n");
+    const stops = await page.$$eval("#keyboard [data-key]", keys => keys.filter(k => k.tabIndex === 0).map(k => k.dataset.key));
+    if (stops.length !== 1)
+        problems.push("Tab stops in the picture: " + JSON.stringify(stops));
+    await page.focus('#keyboard [data-key="F1"]');
+    const moves = [["ArrowRight", "F2"], ["ArrowDown", "1"], ["ArrowLeft", "Esc"], ["ArrowUp", "F1"],
+                   ["End", "F10"], ["Home", "F1"]];
+    for (const [key, want] of moves) {
+        await press(key);
+        const now = await page.evaluate(() => [document.activeElement.dataset.key, document.activeElement.tabIndex]);
+        if (now[0] !== want || now[1] !== 0)
+            problems.push(`${key}: at ${now}, expected ${want}`);
+    }
+    const names = await page.$$eval("#keyboard [data-key]", keys => keys.map(k => [k.getAttribute("aria-label"), k.textContent]));
+    for (const [name, shown] of names) {
+        const [key, marks] = [shown.slice(0, shown.length - 4), shown.slice(-4).trim()];
+        if (!name.startsWith(`${key} ${marks}`.trim()))
+            problems.push(`name ${JSON.stringify(name)} for ${JSON.stringify(shown)}`);
+    }
+    await page.focus('#keyboard [data-key="F2"]');
+    const before = await runs();
+    await press("Enter");
+    await waitForRun(before + 1);
+    if (!(await page.$eval("#source", e => e.value)).includes("\nF2\n"))
+        problems.push("Enter on F2 did not begin its definition");
+});
+
 await check("a KEYS.MAC opened is shown as KEYS.TXT and compiled", async problems => {
     const before = await open(manifest.macPath);
     await waitForRun(before + 2);
@@ -248,6 +340,7 @@ await check("a KEYS.MAC opened is shown as KEYS.TXT and compiled", async problem
     const mac = await downloadBytes();
     if (mac === null || !same(mac, hex(manifest.exampleMac)))
         problems.push("download " + (mac && show(mac)));
+    problems.push(...await axe("a KEYS.MAC opened"));
 });
 
 await check("a damaged KEYS.MAC leaves the editor as it was", async problems => {
@@ -262,6 +355,7 @@ await check("a damaged KEYS.MAC leaves the editor as it was", async problems => 
         problems.push("the editor changed");
     if (await page.$("a#download") !== null)
         problems.push("a#download present");
+    problems.push(...await axe("a damaged KEYS.MAC opened"));
 });
 
 await check("a KEYS.TXT opened and saved unchanged keeps every byte", async problems => {
@@ -643,9 +737,11 @@ await tryDos("the DOS plays the macros, and the new ones after an edit", async p
     await page.keyboard.press("F12");
     if (await page.evaluate(() => document.activeElement.id) !== "try")
         problems.push("F12 does not leave the DOS screen");
+    problems.push(...await axe("the DOS ready"));
     await setText("F1\necho two>OUT.TXT\n");
     if (await dosState() !== "stale")
         problems.push("while the text does not compile: " + await dosState());
+    problems.push(...await axe("the DOS stale"));
 });
 
 await tryDos("a command half-typed at the DOS prompt is cleared, never run, and the new KEYS.MAC loads", async problems => {

@@ -30,7 +30,6 @@ const source = $("source"), gutter = $("gutter"), message = $("message");
 const hintList = $("hints"), hintsMore = $("hints-more"), keyboard = $("keyboard");
 const keyText = $("key-text"), editorNote = $("editor-note"), fileNote = $("file-note");
 const download = $("download"), downloadText = $("download-text");
-const downloadsPlace = $("downloads");
 const modifiers = ["plain", "shift", "ctrl", "alt"];
 
 const state = {
@@ -65,7 +64,7 @@ function showDownloads(mac) {
     }
     download.href = dataUrl(mac);
     if (!download.isConnected)
-        downloadsPlace.prepend(download);
+        $("download-slot").append(download);
 }
 
 const lineHeight = () => parseFloat(getComputedStyle(source).lineHeight) || 20;
@@ -82,6 +81,15 @@ function drawGutter() {
         numbers.push(mark ? `<span class="${mark}">${n}</span>` : String(n));
     }
     gutter.innerHTML = numbers.join("\n") + "\n";
+    // The same lines marked in the text itself.
+    const bands = [];
+    const top = parseFloat(getComputedStyle(source).paddingTop) - source.scrollTop;
+    for (let n = first + 1; n <= last; n++) {
+        const mark = n === state.fault ? "fault" : state.hinted.has(n) ? "hinted" : "";
+        if (mark)
+            bands.push(`<div class="${mark}" style="top:${top + (n - 1) * height}px"></div>`);
+    }
+    $("marks").innerHTML = bands.join("");
     gutter.style.minWidth = `${String(state.lines).length + 1}ch`;
     gutter.style.paddingTop = `calc(0.3rem + ${first * height - source.scrollTop}px)`;
 }
@@ -124,7 +132,8 @@ function showHints(result) {
         hintList.append(item);
     }
     const more = result.hintCount - result.hints.length;
-    hintsMore.textContent = more > 0 ? `and ${more} more hints after these ${result.hints.length}` : "";
+    hintsMore.textContent = more > 0 ? `and ${more} more hints after these ${result.hints.length}`
+        : result.hintCount === 0 ? "No hints: nothing in the text looks like a slip." : "";
     state.hinted = new Set(result.hints.map(h => h.line));
 }
 
@@ -151,6 +160,12 @@ function show(result, textUrl) {
             drawKeyboard(result.keys);
     }
     keyboard.classList.toggle("stale", result.status !== 0);
+    $("keyboard-note").textContent = result.status === 0 ? ""
+        : "The text does not compile: the picture shows the last text that did.";
+    const go = $("go-fault");
+    // Out of sight, not out of the layout, while there is no fault.
+    go.style.visibility = result.line === 0 ? "hidden" : "visible";
+    go.textContent = `Go to line ${result.line || ""}`;
     $("convert").hidden = !result.utf8 || state.readOnly;
     updateShare();
     dos?.want(result.mac);
@@ -555,7 +570,11 @@ function drawKeyboard(keys) {
                 button.title = keyText.textContent;
             };
             button.addEventListener("mouseenter", showKey);
-            button.addEventListener("focus", showKey);
+            button.addEventListener("focus", () => {
+                showKey();
+                roveTo(button, false);
+            });
+            button.tabIndex = keyboard.children.length === 0 ? 0 : -1;
             keyboard.append(button);
         }
         button.keycompKey = key;
@@ -563,10 +582,50 @@ function drawKeyboard(keys) {
         button.dataset.defined = defined.join(" ");
         button.lastChild.textContent = key.marks;
         const noCode = modifiers.filter((_, column) => key.codes[column] === 0);
-        button.setAttribute("aria-label", `${key.name}: ` +
+        // The name begins with what the key shows: its name and marks.
+        button.setAttribute("aria-label", `${key.name} ${key.marks.trim()}: ` +
             (defined.length ? `macros ${defined.join(", ")}` : "no macro") +
             (noCode.length ? `; no code with ${noCode.join(", ")}` : ""));
     }
+}
+
+// The picture is one Tab stop: the key last reached has tabindex 0, the
+// others -1, and the arrow keys move between them as they lie.
+function roveTo(button, focus = true) {
+    for (const other of keyboard.children)
+        other.tabIndex = other === button ? 0 : -1;
+    if (focus)
+        button.focus();
+}
+
+function neighbour(from, direction) {
+    const keys = [...keyboard.children];
+    const at = b => ({line: b.keycompKey.line, middle: b.keycompKey.x + b.keycompKey.width / 2});
+    const here = at(from);
+    const lines = [...new Set(keys.map(b => b.keycompKey.line))].sort((a, b) => a - b);
+    const row = line => keys.filter(b => b.keycompKey.line === line)
+        .sort((a, b) => a.keycompKey.x - b.keycompKey.x);
+    if (direction === "ArrowLeft" || direction === "ArrowRight" || direction === "Home" || direction === "End") {
+        const same = row(here.line);
+        const i = same.indexOf(from);
+        const to = {ArrowLeft: i - 1, ArrowRight: i + 1, Home: 0, End: same.length - 1}[direction];
+        return same[to] ?? null;
+    }
+    const line = lines[lines.indexOf(here.line) + (direction === "ArrowUp" ? -1 : 1)];
+    if (line === undefined)
+        return null;
+    return row(line).reduce((best, b) =>
+        Math.abs(at(b).middle - here.middle) < Math.abs(at(best).middle - here.middle) ? b : best);
+}
+
+function keyboardKey(event) {
+    if (!["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(event.key) ||
+        !event.target.dataset.key)
+        return;
+    event.preventDefault();
+    const to = neighbour(event.target, event.key);
+    if (to)
+        roveTo(to);
 }
 
 // --- The editor's keys -----------------------------------------------------
@@ -701,6 +760,8 @@ async function start() {
     });
     example.addEventListener("change", () => chooseExample(example.value));
     $("back").addEventListener("click", undo);
+    $("go-fault").addEventListener("click", () => goToLine(state.fault));
+    keyboard.addEventListener("keydown", keyboardKey);
     // Undo and redo from the editor's menu are the page's too.
     source.addEventListener("beforeinput", event => {
         if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
