@@ -787,6 +787,49 @@ await tryDos("a DOS that stops answering fails in bounded time, and starts again
     errors.push(...trapped.filter(e => e !== "unreachable"));
 });
 
+await tryDos("on a phone: every key shown whole, the DOS as wide as the screen, a key of the picture pressed in it", async problems => {
+    const phone = await browser.newPage();
+    phone.on("pageerror", e => errors.push(e.message));
+    await phone.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+    await phone.goto(url);
+    await phone.waitForFunction(() => document.querySelector("#message").dataset.run >= "1");
+    await phone.$eval("#source", e => {
+        e.value = "F1\necho phone>PHONE.TXT\n}\nshift F2\necho shifted>SHIFT.TXT\n}\n";
+        e.dispatchEvent(new Event("input", {bubbles: true}));
+    });
+    for (const width of [320, 390]) {
+        await phone.setViewport({width, height: 844, isMobile: true, hasTouch: true});
+        const clipped = await phone.$$eval("#keyboard [data-key]", keys => keys.filter(k =>
+            [...k.children].some(c => c.getBoundingClientRect().width > k.clientWidth + 0.5) ||
+            k.scrollHeight > k.clientHeight + 0.5).map(k => k.dataset.key));
+        if (clipped.length)
+            problems.push(`${width} px: clipped ${clipped}`);
+    }
+    await phone.tap("button#try");
+    await phone.waitForFunction(() => document.querySelector("#dos").dataset.state === "ready", {timeout: 30000});
+    const wide = await phone.$eval("#dos canvas", c => c.getBoundingClientRect().right);
+    if (wide > 390)
+        problems.push(`the DOS screen reaches ${wide} px`);
+    await phone.tap("#press-in-dos");
+    await phone.tap('#keyboard [data-key="F1"]');
+    await phone.tap('#layer input[value="shift"]');
+    await phone.tap('#keyboard [data-key="F2"]');
+    const read = async (name, wanted) => {
+        for (let i = 0; i < 100; i++) {
+            const bytes = await phone.evaluate(n => window.keycompPage.dosReadFile(n).then(b => b && [...b]), name);
+            if (bytes && Buffer.from(bytes).toString("latin1").includes(wanted))
+                return true;
+            await new Promise(r => setTimeout(r, 50));
+        }
+        return false;
+    };
+    if (!await read("PHONE.TXT", "phone"))
+        problems.push("F1 chosen on the picture did not play in the DOS");
+    if (!await read("SHIFT.TXT", "shifted"))
+        problems.push("shift F2 chosen on the picture did not play in the DOS");
+    await phone.close();
+});
+
 await check("no request leaves the page's origin, its workers' included", async problems => {
     const away = requests.filter(u => !u.startsWith(origin + "/") && !u.startsWith("data:") && !u.startsWith("blob:"));
     if (away.length)

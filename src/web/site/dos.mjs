@@ -57,6 +57,20 @@ for (let i = 0; i < 10; i++) {
 for (let i = 1; i <= 11; i++)
     glfw["F" + i] = 289 + i;
 
+// The emulator's key for each key of the keyboard picture, by the name
+// the key name table gives it; and for its modifiers.
+const pictureKeys = {
+    Esc: 256, BackSpace: 259, tab: 258, Enter: 257, Space: 32, Ins: 260, Del: 261,
+    "-": 45, "=": 61, "[": 91, "]": 93, ";": 59, "'": 39, "`": 96, "\\": 92, ",": 44, ".": 46, "/": 47,
+};
+for (let i = 1; i <= 10; i++)
+    pictureKeys["F" + i] = 289 + i;
+for (let i = 0; i < 10; i++)
+    pictureKeys[String(i)] = 48 + i;
+for (let i = 0; i < 26; i++)
+    pictureKeys[String.fromCharCode(97 + i)] = 65 + i;
+const modifierKeys = {shift: 340, ctrl: 341, alt: 342};
+
 // The keys that type a command at the prompt.
 function keysOf(text) {
     return [...text.toUpperCase()].map(c => (c === " " ? 32 : c === "\r" ? 257 : c.charCodeAt(0)));
@@ -303,6 +317,26 @@ export class Dos {
             await sleep(pollMs);
         }
         throw new Late("given up");
+    }
+
+    // Presses a key of the picture in the DOS, with the modifier held
+    // (null for none), as a phone user does, who has no keyboard for it.
+    async press(name, modifier) {
+        const code = pictureKeys[name];
+        if (this.ci === null || this.failed || code === undefined)
+            return false;
+        const held = modifierKeys[modifier];
+        const steps = held ? [[held, true], [code, true], [code, false], [held, false]]
+            : [[code, true], [code, false]];
+        for (const [key, down] of steps) {
+            this.ci.sendKeyEvent(key, down);
+            await sleep(keyMs);
+        }
+        return true;
+    }
+
+    running() {
+        return this.ci !== null && !this.failed && !this.busy;
     }
 
     // The KEYS.MAC the text compiles to, or null while it does not.

@@ -524,6 +524,11 @@ function describeKey(key) {
 // one at the end of the text, through the editor's undo.
 function chooseKey(key) {
     const column = modifiers.indexOf(layer());
+    if ($("press-in-dos").checked && dos.running()) {
+        dos.press(key.name, column === 0 ? null : modifiers[column]);
+        keyText.textContent = `${column === 0 ? key.name : `${modifiers[column]} ${key.name}`}: pressed in the DOS`;
+        return;
+    }
     const code = key.codes[column];
     const words = column === 0 ? key.name : `${modifiers[column]} ${key.name}`;
     if (code === 0) {
