@@ -8,10 +8,13 @@ each time, so nothing of an earlier build stays in it.
 usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLES VERSION
 """
 
+import base64
 import html
+import json
 import os
 import shutil
 import sys
+import zlib
 
 PAGE_FILES = ["page.css", "page.mjs", "programs.mjs", "cp437.mjs", "dos.mjs", "compile.mjs",
               "worker.mjs"]
@@ -35,6 +38,64 @@ def served(name, text):
         return text
     lines = (line.strip() for line in text.split("\n"))
     return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
+
+
+def bundle(site, names):
+    """The modules as one, for keycomp.html: each served, its imports
+    dropped (the names they give are all in the one module) and its
+    exports made plain."""
+    code = []
+    for name in names:
+        with open(os.path.join(site, name), encoding="utf-8") as f:
+            for line in f.read().split("\n"):
+                if line.startswith("import "):
+                    continue
+                code.append(line[len("export "):] if line.startswith("export ") else line)
+    return "\n".join(code)
+
+
+def packed(data):
+    """Bytes compressed (raw deflate) in base64, as keycomp.html holds its
+    files."""
+    squeeze = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.b64encode(squeeze.compress(data) + squeeze.flush()).decode("ascii")
+
+
+SHARED = ["cp437.mjs", "programs.mjs", "compile.mjs"]
+# keycomp.html's own start: it unpacks its files, starts the page from
+# them and gives the worker its code.
+SINGLE_START = """<script type="module">
+const packed = %s;
+const unpack = name => new Response(new Blob([Uint8Array.from(atob(packed[name]), c => c.charCodeAt(0))])
+    .stream().pipeThrough(new DecompressionStream("deflate-raw")));
+const code = async name => URL.createObjectURL(new Blob([await unpack(name).text()], {type: "text/javascript"}));
+window.keycompSingleFile = true;
+window.keycompFetch = async name => unpack(name);
+window.keycompWorker = await code("worker");
+await import(await code("page"));
+</script>"""
+
+
+def single_file(site, names):
+    """keycomp.html: the page with its style, its modules, the two
+    WebAssembly modules and the examples inside, to open from disk."""
+    with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(os.path.join(site, "page.css"), encoding="utf-8") as f:
+        style = f.read()
+    files = {"page": bundle(site, SHARED + ["dos.mjs", "page.mjs"]).encode(),
+             "worker": bundle(site, SHARED + ["worker.mjs"]).encode()}
+    for name in ("keycomp.wasm", "keydump.wasm"):
+        with open(os.path.join(site, name), "rb") as f:
+            files[name] = f.read()
+    for name in names:
+        with open(os.path.join(site, "examples", name), "rb") as f:
+            files["examples/" + name] = f.read()
+    start = SINGLE_START % json.dumps({name: packed(data) for name, data in files.items()})
+    page = page.replace('<link rel="stylesheet" href="page.css">', "<style>\n%s</style>" % style)
+    page = page.replace('<script type="module" src="page.mjs"></script>', start)
+    with open(os.path.join(site, "keycomp.html"), "w", encoding="utf-8") as f:
+        f.write(page)
 
 
 def example_options(folder):
@@ -75,6 +136,7 @@ def main():
     os.makedirs(os.path.join(site, "examples"))
     for name in names:
         shutil.copy(os.path.join(examples, name), os.path.join(site, "examples"))
+    single_file(site, names)
     os.makedirs(os.path.join(site, "dos"))
     for name in DOS_PROGRAMS:
         path = os.path.join(dos_dir, name)

@@ -830,6 +830,44 @@ await tryDos("on a phone: every key shown whole, the DOS as wide as the screen, 
     await phone.close();
 });
 
+await check("keycomp.html alone, opened from file://: compiles, a large text in its worker, the examples; says it has no DOS", async problems => {
+    const size = fs.statSync(manifest.singleFile).size;
+    if (size > 65536)
+        problems.push(`keycomp.html is ${size} bytes`);
+    const alone = await browser.newPage();
+    const asked = [], failed = [];
+    alone.on("request", r => asked.push(r.url()));
+    alone.on("pageerror", e => failed.push(e.message));
+    await alone.goto("file://" + manifest.singleFile);
+    await alone.waitForFunction(() => document.querySelector("#message").dataset.run === "1", {timeout: 10000});
+    const shown = () => alone.$eval("#message", e => [e.textContent, e.dataset.status, Number(e.dataset.run)]);
+    const setAlone = text => alone.$eval("#source", (e, t) => {
+        e.value = t;
+        e.dispatchEvent(new Event("input", {bubbles: true}));
+    }, text);
+    let m = await shown();
+    if (m[0] !== "Processing complete!" || m[1] !== "0")
+        problems.push("at first: " + JSON.stringify(m));
+    await setAlone("F1\nx\n}\n" + "\n".repeat(70000) + "F2\n");
+    await alone.waitForFunction(() => document.querySelector("#message").dataset.run === "2", {timeout: 10000});
+    m = await shown();
+    if (m[0] !== "Premature end of file\n")
+        problems.push("the large text: " + JSON.stringify(m));
+    await alone.select("select#example", "DOSCMDS.TXT");
+    await alone.waitForFunction(() => document.querySelector("#message").dataset.run === "3");
+    const bytes = Buffer.from(await alone.evaluate(() => [...window.keycompPage.sourceBytes()]));
+    if (!bytes.equals(fs.readFileSync(path.join(here, "..", "..", "examples", "DOSCMDS.TXT"))))
+        problems.push("DOSCMDS.TXT not byte for byte");
+    const dos = await alone.evaluate(() => [document.querySelector("#try").disabled, document.querySelector("#dos-note").textContent]);
+    if (!dos[0] || !dos[1].includes("no DOS"))
+        problems.push("the DOS: " + JSON.stringify(dos));
+    const away = asked.filter(u => !u.startsWith("file://" + manifest.singleFile) && !u.startsWith("data:") && !u.startsWith("blob:"));
+    if (away.length)
+        problems.push("asked for " + JSON.stringify(away));
+    problems.push(...failed);
+    await alone.close();
+});
+
 await check("no request leaves the page's origin, its workers' included", async problems => {
     const away = requests.filter(u => !u.startsWith(origin + "/") && !u.startsWith("data:") && !u.startsWith("blob:"));
     if (away.length)

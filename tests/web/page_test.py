@@ -126,6 +126,11 @@ def main():
             if not os.path.isdir(os.path.join(site, "emu")):
                 files["noDos"] = ("the site has no DOS: the npm package emulators is not "
                                   "installed (npm ci --prefix src/web)")
+            # keycomp.html alone in a folder, as a user saves it.
+            alone = os.path.join(scratch, "alone")
+            os.mkdir(alone)
+            shutil.copy(os.path.join(site, "keycomp.html"), alone)
+            files["singleFile"] = os.path.join(alone, "keycomp.html")
             json.dump(files, f)
         done = subprocess.run(["node", os.path.join(HERE, "page_test.mjs"), url, manifest],
                               timeout=540)

@@ -26,6 +26,9 @@ const KEPT_LIMIT = EDITOR_LIMIT;
 const KEPT = "keycomp.KEYS.TXT";
 
 const $ = id => document.getElementById(id);
+// The page's files: fetched from the site, or, in keycomp.html, unpacked
+// from the page itself.
+const fetchFile = window.keycompFetch ?? (name => fetch(name));
 const source = $("source"), gutter = $("gutter"), message = $("message");
 const hintList = $("hints"), hintsMore = $("hints-more"), keyboard = $("keyboard");
 const keyText = $("key-text"), editorNote = $("editor-note"), fileNote = $("file-note");
@@ -193,7 +196,7 @@ function sendPending() {
 
 function startWorker() {
     try {
-        worker = new Worker(new URL("worker.mjs", import.meta.url), {type: "module"});
+        worker = new Worker(window.keycompWorker ?? new URL("worker.mjs", import.meta.url), {type: "module"});
     } catch {
         return;
     }
@@ -725,16 +728,17 @@ function sayExample() {
 
 async function chooseExample(name) {
     sayExample();
-    const bytes = new Uint8Array(await (await fetch(`examples/${name}`)).arrayBuffer());
+    const bytes = new Uint8Array(await (await fetchFile(`examples/${name}`)).arrayBuffer());
     putBytes(bytes);
 }
 
 async function start() {
     const example = $("example");
+    const bytesOf = name => fetchFile(name).then(r => r.arrayBuffer());
     const [k, d, first] = await Promise.all([
-        WebAssembly.compileStreaming(fetch("keycomp.wasm")),
-        WebAssembly.compileStreaming(fetch("keydump.wasm")),
-        fetch(`examples/${example.value}`).then(r => r.arrayBuffer()),
+        bytesOf("keycomp.wasm").then(b => WebAssembly.compile(b)),
+        bytesOf("keydump.wasm").then(b => WebAssembly.compile(b)),
+        bytesOf(`examples/${example.value}`),
     ]);
     modules = {keycomp: k, keydump: d};
     const kept = keptText();
@@ -779,6 +783,11 @@ async function start() {
     sayKeys();
     sayExample();
     dos = new Dos($("dos"), $("screen"), $("dos-note"), $("try"), $("dos-progress"));
+    if (window.keycompSingleFile) {
+        $("try").disabled = true;
+        $("dos-note").textContent = "keycomp.html holds no DOS: it needs the emulator's files, " +
+            "which the site serves. Everything else works here, offline.";
+    }
     // Before any text compiled, KEYPLAY starts with a KEYS.MAC of no macros.
     $("try").addEventListener("click", () =>
         dos.start(state.lastGood ?? new Uint8Array(2), message.dataset.status === "0"));
