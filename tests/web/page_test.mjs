@@ -868,6 +868,30 @@ await check("keycomp.html alone, opened from file://: compiles, a large text in 
     await alone.close();
 });
 
+await check("layout: at 1280x800 and wider the DOS stands beside the editor, above the fold; empty panels say what goes there", async problems => {
+    const wide = await browser.newPage();
+    for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+        await wide.setViewport({width, height});
+        await wide.goto(url);
+        await wide.waitForFunction(() => document.querySelector("#message").dataset.run === "1");
+        const at = await wide.evaluate(() => {
+            const box = s => document.querySelector(s).getBoundingClientRect();
+            return {editor: box("#source"), dos: box("#dos"), button: box("#try")};
+        });
+        if (at.dos.left < at.editor.right || at.button.bottom > height)
+            problems.push(`${width}x${height}: ${JSON.stringify(at)}`);
+    }
+    await wide.$eval("#source", e => {
+        e.value = "F1\nx\n}\n";
+        e.dispatchEvent(new Event("input", {bubbles: true}));
+    });
+    const said = await wide.evaluate(() => [document.querySelector("#hints-more").textContent,
+        document.querySelector("#key-text").textContent]);
+    if (!said[0].startsWith("No hints") || !said[1].includes("Point at a key"))
+        problems.push(JSON.stringify(said));
+    await wide.close();
+});
+
 await check("no request leaves the page's origin, its workers' included", async problems => {
     const away = requests.filter(u => !u.startsWith(origin + "/") && !u.startsWith("data:") && !u.startsWith("blob:"));
     if (away.length)
