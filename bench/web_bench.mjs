@@ -5,6 +5,8 @@
 // observer of #message and #dos put into the page before it loads.
 import fs from "node:fs";
 import {launch} from "../tests/web/chromium.mjs";
+import lighthouse from "../tests/web/node_modules/lighthouse/core/index.js";
+import desktopConfig from "../tests/web/node_modules/lighthouse/core/config/desktop-config.js";
 
 const [url, largestPath, runsText, bigPath, megabytePath, editablePath] = process.argv.slice(2);
 const runs = Number(runsText);
@@ -137,8 +139,43 @@ for (let i = 0; i < 3; i++) {
     figures.halfTypedReady.push(await page.evaluate(() => performance.now()) - edited);
     await page.close();
 }
+
+// A link to the largest KEYS.TXT opened: to its result shown.
+figures.linkResult = [];
+{
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => document.querySelector("#message").dataset.run === "1");
+    await page.evaluate(text => {
+        const source = document.querySelector("#source");
+        source.value = text;
+        source.dispatchEvent(new Event("input", {bubbles: true}));
+    }, largest.replace(/\r\n/g, "\n"));
+    await page.waitForFunction(() => document.querySelector("a#share").dataset.run === document.querySelector("#message").dataset.run);
+    const link = await page.$eval("a#share", a => a.href);
+    await page.close();
+    for (let i = 0; i < runs; i++) {
+        const opened = await browser.newPage();
+        await opened.evaluateOnNewDocument(watch);
+        await opened.goto(link, {waitUntil: "load"});
+        await opened.waitForFunction(() => window.benchTimes.firstResult !== null);
+        figures.linkResult.push(await opened.evaluate(() => window.benchTimes.firstResult));
+        await opened.close();
+    }
+}
+
+// Lighthouse's four scores, as a phone and as a desktop see the page.
+const scores = {};
+for (const [name, config] of [["mobile", undefined], ["desktop", desktopConfig]]) {
+    const page = await browser.newPage();
+    const result = await lighthouse(url, {output: "json", logLevel: "error",
+        onlyCategories: ["performance", "accessibility", "best-practices", "seo"]}, config, page);
+    scores[name] = Object.fromEntries(Object.entries(result.lhr.categories).map(([k, v]) => [k, Math.round(v.score * 100)]));
+    scores.version = result.lhr.lighthouseVersion;
+    await page.close();
+}
 await browser.close();
-const summary = {};
+const summary = {lighthouse: scores};
 for (const [name, values] of Object.entries(figures))
     if (Array.isArray(values))
         summary[name] = {runs: values.length, median: median(values), max: Math.max(...values)};

@@ -30,26 +30,25 @@ SECTION = "## The browser page"
 # (emu/) and the DOS programs to download (dos/).
 EMULATOR = "emu"
 DOWNLOADS = "dos"
+SINGLE = "keycomp.html"
+PAGE = "index.html"
 
 
 def sizes(site):
     modules = {name: os.path.getsize(os.path.join(site, name))
                for name in ("keycomp.wasm", "keydump.wasm")}
-    own = {}
-    for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if os.path.isfile(path):
-            own[name] = os.path.getsize(path)
+    # The page loads index.html alone, which holds the rest packed.
+    own = {PAGE: os.path.getsize(os.path.join(site, PAGE))}
     folder = lambda sub: sum(os.path.getsize(os.path.join(site, sub, n))
                              for n in os.listdir(os.path.join(site, sub)))
-    return modules, own, folder(EMULATOR), folder(DOWNLOADS)
+    return modules, own, folder(EMULATOR), folder(DOWNLOADS), os.path.getsize(os.path.join(site, SINGLE))
 
 
 def milliseconds(value):
     return "%.1f ms" % value
 
 
-def section(figures, modules, own, emulator, downloads, runs):
+def section(figures, modules, own, emulator, downloads, single, runs):
     met = lambda ok: "met" if ok else "**not met**"
     wasm = sum(modules.values())
     page = sum(own.values())
@@ -87,18 +86,32 @@ def section(figures, modules, own, emulator, downloads, runs):
            met(f["megabyteKey"]["max"] <= 500)),
         "| the same: the page's longest task from the key to 3 s after | %s | %s | | |"
         % (milliseconds(f["megabyteLongestTask"]["median"]), milliseconds(f["megabyteLongestTask"]["max"])),
+        "| a link (`a#share`) to the largest KEYS.TXT opened: to its result shown (%d loads) | %s | %s | ≤ 150 ms | %s |"
+        % (f["linkResult"]["runs"], milliseconds(f["linkResult"]["median"]), milliseconds(f["linkResult"]["max"]),
+           met(f["linkResult"]["max"] <= 150)),
         "| `dir` half-typed at the DOS prompt, then an edit: to `ready` with the new KEYS.MAC | %s | %s | ≤ 2 s | %s |"
         % (milliseconds(f["halfTypedReady"]["median"]), milliseconds(f["halfTypedReady"]["max"]),
            met(f["halfTypedReady"]["max"] <= 2000)),
+        "",
+        "| Lighthouse %s | performance | accessibility | best practices | SEO | target |" % f["lighthouse"]["version"],
+        "|---|---|---|---|---|---|",
+    ] + [
+        "| %s | %d | %d | %d | %d | ≥ 95, 100, 100, 100: %s |" % (
+            name, s["performance"], s["accessibility"], s["best-practices"], s["seo"],
+            met(s["performance"] >= 95 and min(s["accessibility"], s["best-practices"], s["seo"]) == 100))
+        for name, s in ((n, f["lighthouse"][n]) for n in ("mobile", "desktop"))
+    ] + [
         "",
         "| sizes | bytes | target | |",
         "|---|---|---|---|",
         "| keycomp.wasm + keydump.wasm | %s + %s = %s | ≤ 16,384 | %s |"
         % ("{:,}".format(modules["keycomp.wasm"]), "{:,}".format(modules["keydump.wasm"]),
            "{:,}".format(wasm), met(wasm <= 16384)),
-        "| the page's own files (%s) | %s | ≤ 65,536 | %s |"
+        "| the page's own files: %s, its modules, style, the two WebAssembly modules and the examples packed inside | %s | ≤ 65,536 | %s |"
         % (", ".join("%s %s" % (n, "{:,}".format(s)) for n, s in own.items()),
            "{:,}".format(page), met(page <= 65536)),
+        "| keycomp.html, the page in one file | %s | ≤ 65,536 | %s |"
+        % ("{:,}".format(single), met(single <= 65536)),
         "| the DOS emulator (`emu/`, the plain DOSBox engine), loaded by `button#try` only | %s | | |"
         % "{:,}".format(emulator),
         "| the DOS programs to download (`dos/`; KEYPLAY.COM is loaded by `button#try` too) | %s | | |"

@@ -1,6 +1,9 @@
-"""Makes the browser page's site in one folder: the page's own files, the
-two WebAssembly modules, the examples (in examples/, each offered in the
-page's list with a line on what it shows), the DOS programs, and the
+"""Makes the browser page's site in one folder: the page (index.html, its
+modules, style, the two WebAssembly modules and the examples packed
+inside, so that it loads one file), keycomp.html (the same without the
+DOS, to open from disk), the two WebAssembly modules, the examples (in
+examples/, each offered in the page's list with a line on what it
+shows), the DOS programs, and the
 DOS emulator's files from the npm package `emulators` where it is
 installed (in node_modules beside this script). The folder is made afresh
 each time, so nothing of an earlier build stays in it.
@@ -69,32 +72,35 @@ const packed = %s;
 const unpack = name => new Response(new Blob([Uint8Array.from(atob(packed[name]), c => c.charCodeAt(0))])
     .stream().pipeThrough(new DecompressionStream("deflate-raw")));
 const code = async name => URL.createObjectURL(new Blob([await unpack(name).text()], {type: "text/javascript"}));
-window.keycompSingleFile = true;
+window.keycompSingleFile = %s;
 window.keycompFetch = async name => unpack(name);
 window.keycompWorker = await code("worker");
 await import(await code("page"));
 </script>"""
 
 
-def single_file(site, names):
-    """keycomp.html: the page with its style, its modules, the two
-    WebAssembly modules and the examples inside, to open from disk."""
+def single_file(site, names, out, alone):
+    """The page with its style, its modules, the two WebAssembly modules
+    and the examples packed inside: index.html, which loads nothing else
+    but the DOS, and keycomp.html (`alone`), to open from disk, without
+    the DOS."""
     with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
         page = f.read()
     with open(os.path.join(site, "page.css"), encoding="utf-8") as f:
         style = f.read()
     files = {"page": bundle(site, SHARED + ["dos.mjs", "page.mjs"]).encode(),
              "worker": bundle(site, SHARED + ["worker.mjs"]).encode()}
-    for name in ("keycomp.wasm", "keydump.wasm"):
-        with open(os.path.join(site, name), "rb") as f:
-            files[name] = f.read()
-    for name in names:
-        with open(os.path.join(site, "examples", name), "rb") as f:
-            files["examples/" + name] = f.read()
-    start = SINGLE_START % json.dumps({name: packed(data) for name, data in files.items()})
+    for module in ("keycomp.wasm", "keydump.wasm"):
+        with open(os.path.join(site, module), "rb") as f:
+            files[module] = f.read()
+    for example in names:
+        with open(os.path.join(site, "examples", example), "rb") as f:
+            files["examples/" + example] = f.read()
+    start = SINGLE_START % (json.dumps({n: packed(data) for n, data in files.items()}),
+                            "true" if alone else "false")
     page = page.replace('<link rel="stylesheet" href="page.css">', "<style>\n%s</style>" % style)
     page = page.replace('<script type="module" src="page.mjs"></script>', start)
-    with open(os.path.join(site, "keycomp.html"), "w", encoding="utf-8") as f:
+    with open(os.path.join(site, out), "w", encoding="utf-8") as f:
         f.write(page)
 
 
@@ -136,7 +142,10 @@ def main():
     os.makedirs(os.path.join(site, "examples"))
     for name in names:
         shutil.copy(os.path.join(examples, name), os.path.join(site, "examples"))
-    single_file(site, names)
+    single_file(site, names, "keycomp.html", True)
+    single_file(site, names, "index.html", False)
+    for name in PAGE_FILES:
+        os.remove(os.path.join(site, name))
     os.makedirs(os.path.join(site, "dos"))
     for name in DOS_PROGRAMS:
         path = os.path.join(dos_dir, name)

@@ -316,8 +316,7 @@ await check("the keyboard is one Tab stop: arrows move between its keys, Enter c
     }
     const names = await page.$$eval("#keyboard [data-key]", keys => keys.map(k => [k.getAttribute("aria-label"), k.textContent]));
     for (const [name, shown] of names) {
-        const [key, marks] = [shown.slice(0, shown.length - 4), shown.slice(-4).trim()];
-        if (!name.startsWith(`${key} ${marks}`.trim()))
+        if (!name.startsWith(shown.trimEnd() + ":"))
             problems.push(`name ${JSON.stringify(name)} for ${JSON.stringify(shown)}`);
     }
     await page.focus('#keyboard [data-key="F2"]');

@@ -570,7 +570,8 @@ function drawKeyboard(keys) {
             name.textContent = key.name;
             const marks = document.createElement("span");
             marks.className = "marks";
-            button.append(name, marks);
+            // The space makes the key's text "F1 ps..", as its name begins.
+            button.append(name, " ", marks);
             button.addEventListener("click", () => chooseKey(button.keycompKey));
             // The texts are looked up when pointed at, not at every compile.
             const showKey = () => {
@@ -591,7 +592,7 @@ function drawKeyboard(keys) {
         button.lastChild.textContent = key.marks;
         const noCode = modifiers.filter((_, column) => key.codes[column] === 0);
         // The name begins with what the key shows: its name and marks.
-        button.setAttribute("aria-label", `${key.name} ${key.marks.trim()}: ` +
+        button.setAttribute("aria-label", `${key.name} ${key.marks.trimEnd()}: ` +
             (defined.length ? `macros ${defined.join(", ")}` : "no macro") +
             (noCode.length ? `; no code with ${noCode.join(", ")}` : ""));
     }
