@@ -30,26 +30,25 @@ SECTION = "## The browser page"
 # (emu/) and the DOS programs to download (dos/).
 EMULATOR = "emu"
 DOWNLOADS = "dos"
+SINGLE = "keycomp.html"
+PAGE = "index.html"
 
 
 def sizes(site):
     modules = {name: os.path.getsize(os.path.join(site, name))
                for name in ("keycomp.wasm", "keydump.wasm")}
-    own = {}
-    for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if os.path.isfile(path):
-            own[name] = os.path.getsize(path)
+    # The page loads index.html alone, which holds the rest packed.
+    own = {PAGE: os.path.getsize(os.path.join(site, PAGE))}
     folder = lambda sub: sum(os.path.getsize(os.path.join(site, sub, n))
                              for n in os.listdir(os.path.join(site, sub)))
-    return modules, own, folder(EMULATOR), folder(DOWNLOADS)
+    return modules, own, folder(EMULATOR), folder(DOWNLOADS), os.path.getsize(os.path.join(site, SINGLE))
 
 
 def milliseconds(value):
     return "%.1f ms" % value
 
 
-def section(figures, modules, own, emulator, downloads, runs):
+def section(figures, modules, own, emulator, downloads, single, runs):
     met = lambda ok: "met" if ok else "**not met**"
     wasm = sum(modules.values())
     page = sum(own.values())
@@ -74,15 +73,45 @@ def section(figures, modules, own, emulator, downloads, runs):
         "| from `button#try` to `#dos[data-state=ready]` (%d starts) | %s | %s | ≤ 1.5 s | %s |"
         % (f["ready"]["runs"], milliseconds(f["ready"]["median"]), milliseconds(f["ready"]["max"]),
            met(f["ready"]["max"] <= 1500)),
+        "| a 10 MB file opened through `input#open`: from the file chosen to its message shown (%d runs) | %s | %s | ≤ 2 s | %s |"
+        % (f["bigShown"]["runs"], milliseconds(f["bigShown"]["median"]), milliseconds(f["bigShown"]["max"]),
+           met(f["bigShown"]["max"] <= 2000)),
+        "| the same: the page's longest task from the file chosen to 3 s after its message | %s | %s | ≤ 200 ms | %s |"
+        % (milliseconds(f["bigLongestTask"]["median"]), milliseconds(f["bigLongestTask"]["max"]),
+           met(f["bigLongestTask"]["max"] <= 200)),
+        "| a 1 MB file opened: shown read-only above the editor's 524,288 bytes, as the page says; a key typed there changes nothing | %s | | | %s |"
+        % ("yes" if f.get("megabyteReadOnly") else "no", met(f.get("megabyteReadOnly"))),
+        "| a key typed at the end of a 500 KB file (the editor holds it): from the key to the message of the text with it | %s | %s | ≤ 500 ms | %s |"
+        % (milliseconds(f["megabyteKey"]["median"]), milliseconds(f["megabyteKey"]["max"]),
+           met(f["megabyteKey"]["max"] <= 500)),
+        "| the same: the page's longest task from the key to 3 s after | %s | %s | | |"
+        % (milliseconds(f["megabyteLongestTask"]["median"]), milliseconds(f["megabyteLongestTask"]["max"])),
+        "| a link (`a#share`) to the largest KEYS.TXT opened: to its result shown (%d loads) | %s | %s | ≤ 150 ms | %s |"
+        % (f["linkResult"]["runs"], milliseconds(f["linkResult"]["median"]), milliseconds(f["linkResult"]["max"]),
+           met(f["linkResult"]["max"] <= 150)),
+        "| `dir` half-typed at the DOS prompt, then an edit: to `ready` with the new KEYS.MAC | %s | %s | ≤ 2 s | %s |"
+        % (milliseconds(f["halfTypedReady"]["median"]), milliseconds(f["halfTypedReady"]["max"]),
+           met(f["halfTypedReady"]["max"] <= 2000)),
+        "",
+        "| Lighthouse %s | performance | accessibility | best practices | SEO | target |" % f["lighthouse"]["version"],
+        "|---|---|---|---|---|---|",
+    ] + [
+        "| %s | %d | %d | %d | %d | ≥ 95, 100, 100, 100: %s |" % (
+            name, s["performance"], s["accessibility"], s["best-practices"], s["seo"],
+            met(s["performance"] >= 95 and min(s["accessibility"], s["best-practices"], s["seo"]) == 100))
+        for name, s in ((n, f["lighthouse"][n]) for n in ("mobile", "desktop"))
+    ] + [
         "",
         "| sizes | bytes | target | |",
         "|---|---|---|---|",
         "| keycomp.wasm + keydump.wasm | %s + %s = %s | ≤ 16,384 | %s |"
         % ("{:,}".format(modules["keycomp.wasm"]), "{:,}".format(modules["keydump.wasm"]),
            "{:,}".format(wasm), met(wasm <= 16384)),
-        "| the page's own files (%s) | %s | ≤ 65,536 | %s |"
+        "| the page's own files: %s, its modules, style, the two WebAssembly modules and the examples packed inside | %s | ≤ 65,536 | %s |"
         % (", ".join("%s %s" % (n, "{:,}".format(s)) for n, s in own.items()),
            "{:,}".format(page), met(page <= 65536)),
+        "| keycomp.html, the page in one file | %s | ≤ 65,536 | %s |"
+        % ("{:,}".format(single), met(single <= 65536)),
         "| the DOS emulator (`emu/`, the plain DOSBox engine), loaded by `button#try` only | %s | | |"
         % "{:,}".format(emulator),
         "| the DOS programs to download (`dos/`; KEYPLAY.COM is loaded by `button#try` too) | %s | | |"
@@ -94,6 +123,13 @@ def section(figures, modules, own, emulator, downloads, runs):
         "drawn from the new KEYS.MAC and the download links; the text is put into the editor "
         "before the clock starts. The modules are optimised by Binaryen's `wasm-opt -Oz` "
         "where it is installed; without it they are about a fifth larger.",
+        "",
+        "The 10 MB file is the example KEYS.TXT repeated (10,000,000 bytes and more): above the "
+        "editor's 524,288 bytes the page shows its first 64 KiB read-only and compiles it whole "
+        "in its worker; so it shows the 1 MB file (the example repeated to 1,000,000 bytes). The "
+        "500 KB file (500,000 bytes) the editor holds: each edit is compiled in the worker, the "
+        "latest only while one runs. "
+        "Long tasks are the browser's (over 50 ms); a figure of 0 means none.",
     ]
     return "\n".join(lines) + "\n"
 
@@ -131,12 +167,21 @@ def main():
                                args.site, "--port", "0"], stdout=subprocess.PIPE, text=True)
     try:
         url = server.stdout.readline().strip()
-        with tempfile.NamedTemporaryFile(suffix=".txt") as largest:
-            largest.write(data)
-            largest.flush()
+        with open(os.path.join(ROOT, "examples", "KEYS.TXT"), "rb") as f:
+            example = f.read()
+        with tempfile.TemporaryDirectory() as scratch:
+            files = {"largest.txt": data,
+                     "big.txt": example * (10 * 1000 * 1000 // len(example) + 1),
+                     "megabyte.txt": (example * (1000 * 1000 // len(example) + 1))[:1000 * 1000],
+                     "editable.txt": (example * (500 * 1000 // len(example) + 1))[:500 * 1000]}
+            for name, contents in files.items():
+                with open(os.path.join(scratch, name), "wb") as f:
+                    f.write(contents)
+            at = lambda name: os.path.join(scratch, name)
             out = subprocess.run(["node", os.path.join(ROOT, "bench", "web_bench.mjs"), url,
-                                  largest.name, str(args.runs)], capture_output=True, text=True,
-                                 check=True, timeout=900).stdout
+                                  at("largest.txt"), str(args.runs), at("big.txt"),
+                                  at("megabyte.txt"), at("editable.txt")],
+                                 capture_output=True, text=True, check=True, timeout=900).stdout
     finally:
         server.terminate()
         server.wait()

@@ -1,5 +1,5 @@
 # The browser page, a static site in <build>/site: the page's own files,
-# keycomp.wasm and keydump.wasm from <build>/web, the example KEYS.TXT, the
+# keycomp.wasm and keydump.wasm from <build>/web, the examples, the
 # DOS programs to download and to try, and the DOS emulator's files, copied
 # from the npm package `emulators` (`npm ci --prefix src/web`; without it
 # the page has no DOS to try, and says so).
@@ -12,6 +12,6 @@ endif()
 add_custom_target(web_site ALL
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make_site.py ${web_site_dir}
           ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/web ${CMAKE_BINARY_DIR}/dos
-          ${CMAKE_SOURCE_DIR}/examples/KEYS.TXT
+          ${CMAKE_SOURCE_DIR}/examples ${PROJECT_VERSION}
   DEPENDS ${web_site_depends}
   VERBATIM)

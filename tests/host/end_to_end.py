@@ -211,8 +211,21 @@ def main():
                   "(apt-get install nodejs)")
             return host_run.Wine.SKIPPED
         script, program = (os.path.abspath(path) for path in sys.argv[2:4])
-        for case in table.CASES:
-            report.check(case.name, run_case(program, case, interpreter=[node, script]))
+        # The read-only cases run as an unprivileged user, who may not
+        # reach a source tree that only its owner can read: the script
+        # and the module it imports run from a copy anyone can read.
+        reachable = host_run.scratch_directory()
+        try:
+            os.mkdir(os.path.join(reachable, "site"))
+            os.chmod(os.path.join(reachable, "site"), 0o755)
+            shutil.copy(script, reachable)
+            shutil.copy(os.path.join(os.path.dirname(script), "site", "programs.mjs"),
+                        os.path.join(reachable, "site"))
+            copy = os.path.join(reachable, os.path.basename(script))
+            for case in table.CASES:
+                report.check(case.name, run_case(program, case, interpreter=[node, copy]))
+        finally:
+            host_run.remove(reachable)
         return report.finish()
     if sys.argv[1] != "--wine":
         program = os.path.abspath(sys.argv[1])

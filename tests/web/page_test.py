@@ -83,7 +83,27 @@ def prepare(keycomp, keydump, scratch):
     # bare CR, bytes from 80h up.
     odd = os.path.join(directory, "odd.txt")
     host_run.write(odd, b"F1\na\rb\n\x80\xe9\xfe\n}\n")
-    return {"cases": cases, "example": example.hex(), "exampleMac": example_mac.hex(),
+    # Files the editor shows as keycomp reads them: CR alone, line ends
+    # mixed, UTF-8; a file larger than the editor holds (10 MB of the
+    # example), with what the host keycomp says of it.
+    shown = {}
+    for name, data in (("cr.txt", b"F1\rdir\r}\r"),
+                       ("mixed.txt", b"F1\r\na\nb\r\n}\r\nc\rd\n"),
+                       ("share.txt", b"F1\r\n\tx " + bytes(range(0x80, 0x100)) + b"\r\n}\r\n"),
+                       ("utf8.txt", "F1\ncaf\u00e9\n}\nF2\n\u201cquoted\u201d \u20ac\n}\n".encode())):
+        path = os.path.join(directory, name)
+        host_run.write(path, data)
+        shown[name] = path
+    big_directory = os.path.join(scratch, "big")
+    os.mkdir(big_directory)
+    big = example * (10 * 1000 * 1000 // len(example) + 1)
+    status, printed = run_host(keycomp, big_directory, {"KEYS.TXT": big})
+    big_mac = os.path.join(big_directory, "KEYS.MAC")
+    return {"shown": shown,
+            "big": {"path": os.path.join(big_directory, "KEYS.TXT"), "status": status,
+                    "printed": printed.hex(),
+                    "mac": host_run.read(big_mac).hex() if status == 0 else None},
+            "cases": cases, "example": example.hex(), "exampleMac": example_mac.hex(),
             "macPath": os.path.join(directory, "example.mac"), "macText": dumped.hex(),
             "badPath": os.path.join(directory, "bad.MAC"), "badMessage": said.hex(),
             "keyNames": names, "oddPath": odd}
@@ -106,6 +126,11 @@ def main():
             if not os.path.isdir(os.path.join(site, "emu")):
                 files["noDos"] = ("the site has no DOS: the npm package emulators is not "
                                   "installed (npm ci --prefix src/web)")
+            # keycomp.html alone in a folder, as a user saves it.
+            alone = os.path.join(scratch, "alone")
+            os.mkdir(alone)
+            shutil.copy(os.path.join(site, "keycomp.html"), alone)
+            files["singleFile"] = os.path.join(alone, "keycomp.html")
             json.dump(files, f)
         done = subprocess.run(["node", os.path.join(HERE, "page_test.mjs"), url, manifest],
                               timeout=540)

@@ -6,9 +6,14 @@
 // number of the load into LOADED.TXT, which tells the page that the copy
 // in memory is the new one.
 //
+// Before LOAD the page presses Esc, which clears a command half-typed at
+// the prompt, so that LOAD is not typed after it; the command is gone,
+// never run.
+//
 // The element's data-state: off, starting, ready, loading (a new KEYS.MAC
 // on its way), stale (the text does not compile; the DOS keeps the last
-// KEYS.MAC that did).
+// KEYS.MAC that did), failed (a start or a load took longer than its
+// bound; the button starts the DOS again).
 
 const configuration = [
     "[sdl]", "autolock=false",
@@ -23,6 +28,12 @@ const configuration = [
 const loadBatch = "@ECHO OFF\r\nKEYPLAY > LOADED.TXT\r\nECHO %1>> LOADED.TXT\r\n";
 const pollMs = 25;
 const keyMs = 20;
+// The bounds of the waits: the emulator's files downloaded and the DOS
+// started, with no progress of the download for so long; then a load.
+const startBound = 60000;
+const stallBound = 20000;
+const loadBound = 5000;
+const emulatorFiles = ["emu/emulators.js", "emu/wdosbox.js", "emu/wdosbox.wasm"];
 
 // GLFW's key numbers, which the emulator takes, for the keys of the
 // browser's KeyboardEvent.code.
@@ -46,9 +57,34 @@ for (let i = 0; i < 10; i++) {
 for (let i = 1; i <= 11; i++)
     glfw["F" + i] = 289 + i;
 
+// The emulator's key for each key of the keyboard picture, by the name
+// the key name table gives it; and for its modifiers.
+const pictureKeys = {
+    Esc: 256, BackSpace: 259, tab: 258, Enter: 257, Space: 32, Ins: 260, Del: 261,
+    "-": 45, "=": 61, "[": 91, "]": 93, ";": 59, "'": 39, "`": 96, "\\": 92, ",": 44, ".": 46, "/": 47,
+};
+for (let i = 1; i <= 10; i++)
+    pictureKeys["F" + i] = 289 + i;
+for (let i = 0; i < 10; i++)
+    pictureKeys[String(i)] = 48 + i;
+for (let i = 0; i < 26; i++)
+    pictureKeys[String.fromCharCode(97 + i)] = 65 + i;
+const modifierKeys = {shift: 340, ctrl: 341, alt: 342};
+
 // The keys that type a command at the prompt.
 function keysOf(text) {
     return [...text.toUpperCase()].map(c => (c === " " ? 32 : c === "\r" ? 257 : c.charCodeAt(0)));
+}
+
+class Late extends Error {}
+
+// The promise, or a Late error after `ms`.
+function bounded(promise, ms, what) {
+    let timer;
+    return Promise.race([
+        promise,
+        new Promise((_, reject) => (timer = setTimeout(() => reject(new Late(what)), ms))),
+    ]).finally(() => clearTimeout(timer));
 }
 
 function loadScript(src) {
@@ -64,16 +100,22 @@ function loadScript(src) {
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 export class Dos {
-    constructor(element, canvas, note) {
+    constructor(element, canvas, note, button, progress) {
         this.element = element;
         this.canvas = canvas;
         this.note = note;
+        this.button = button;
+        this.progress = progress;
         this.ci = null;
         this.wanted = null; // the KEYS.MAC the DOS should hold; null while the text does not compile
         this.held = null;   // the one KEYPLAY holds
         this.loads = 0;
         this.busy = false;
+        this.failed = false;
+        this.said = "";
+        this.epoch = 0;     // grows when a start or a load is given up, ending its waits
         this.queue = Promise.resolve(); // the emulator takes one file call at a time
+        this.handKeys();
     }
 
     setState(state, note = "") {
@@ -104,36 +146,111 @@ export class Dos {
         return held === null ? null : this.serial(() => this.ci.fsReadFile(held));
     }
 
+    // The emulator's files fetched, with their progress shown; the
+    // emulator then finds them in the browser's cache.
+    async download() {
+        const total = {got: 0, size: 0};
+        const shown = () => {
+            this.progress.hidden = false;
+            if (total.size > 0) {
+                this.progress.max = total.size;
+                this.progress.value = total.got;
+            }
+            this.note.textContent = `Downloading the DOS: ${(total.got / 1e6).toFixed(1)}` +
+                (total.size ? ` of ${(total.size / 1e6).toFixed(1)} MB` : " MB");
+        };
+        let last = Date.now();
+        const stalled = new Promise((_, reject) => {
+            const check = setInterval(() => {
+                if (this.element.dataset.state !== "starting")
+                    clearInterval(check);
+                else if (Date.now() - last > stallBound) {
+                    clearInterval(check);
+                    reject(new Late(`the download of the DOS stopped for ${stallBound / 1000} s`));
+                }
+            }, 1000);
+        });
+        const one = async name => {
+            const response = await fetch(name);
+            if (!response.ok)
+                throw new Error(`${name}: ${response.status} ${response.statusText}`);
+            total.size += Number(response.headers.get("Content-Length")) || 0;
+            const reader = response.body.getReader();
+            for (;;) {
+                const {done, value} = await reader.read();
+                if (done)
+                    break;
+                total.got += value.length;
+                last = Date.now();
+                shown();
+            }
+        };
+        await Promise.race([Promise.all(emulatorFiles.map(one)), stalled]);
+        this.progress.hidden = true;
+    }
+
+    // Starts the DOS, from off or after a failure.
     async start(mac, compiles) {
-        if (this.ci !== null || this.busy)
+        if (this.busy || (this.ci !== null && !this.failed))
             return;
         this.busy = true;
         this.wanted = compiles ? mac : null;
+        await this.stop();
+        this.failed = false;
         this.setState("starting", "Starting the DOS");
+        this.button.disabled = true;
         try {
-            await loadScript("emu/emulators.js");
-            const emulators = window.emulators;
-            emulators.pathPrefix = new URL("emu/", location.href).href;
-            // The emulator takes the buffers it is given: they go as copies.
-            const keyplay = new Uint8Array(await (await fetch("dos/KEYPLAY.COM")).arrayBuffer());
-            const text = new TextEncoder();
-            this.held = mac;
-            this.ci = await emulators.dosboxWorker([
-                {dosboxConf: configuration, jsdosConf: {version: emulators.version}},
-                {path: "KEYPLAY.COM", contents: keyplay},
-                {path: "KEYS.MAC", contents: mac.slice()},
-                {path: "LOAD.BAT", contents: text.encode(loadBatch)},
-            ]);
-            this.showScreen();
-            await this.loaded(0);
+            await bounded(this.boot(mac), startBound,
+                          `the DOS did not start within ${startBound / 1000} s`);
         } catch (e) {
-            this.setState("off", `The DOS did not start: ${e.message}`);
-            this.ci = null;
-            this.busy = false;
+            this.fail(e instanceof Late ? `${e.message}.` : `The DOS did not start: ${e.message}.`);
             return;
         }
         this.busy = false;
         this.settle();
+    }
+
+    async boot(mac) {
+        await this.download();
+        this.note.textContent = "Starting the DOS";
+        if (!window.emulators)
+            await loadScript("emu/emulators.js");
+        const emulators = window.emulators;
+        emulators.pathPrefix = new URL("emu/", location.href).href;
+        // The emulator takes the buffers it is given: they go as copies.
+        const keyplay = new Uint8Array(await (await fetch("dos/KEYPLAY.COM")).arrayBuffer());
+        const text = new TextEncoder();
+        this.held = mac;
+        this.loads = 0;
+        this.ci = await emulators.dosboxWorker([
+            {dosboxConf: configuration, jsdosConf: {version: emulators.version}},
+            {path: "KEYPLAY.COM", contents: keyplay},
+            {path: "KEYS.MAC", contents: mac.slice()},
+            {path: "LOAD.BAT", contents: text.encode(loadBatch)},
+        ]);
+        this.showScreen();
+        await this.loaded(0);
+    }
+
+    // The emulator of an earlier start ended, if any.
+    async stop() {
+        const ci = this.ci;
+        this.ci = null;
+        this.epoch++;
+        this.queue = Promise.resolve();
+        if (ci !== null)
+            await bounded(ci.exit(), 5000, "exit").catch(() => {});
+    }
+
+    // A wait past its bound: said, and the button starts the DOS again.
+    fail(why) {
+        this.epoch++;
+        this.failed = true;
+        this.busy = false;
+        this.progress.hidden = true;
+        this.button.disabled = false;
+        this.button.textContent = "Start the DOS again";
+        this.setState("failed", `${why} Start the DOS again with the button above.`);
     }
 
     showScreen() {
@@ -161,13 +278,16 @@ export class Dos {
             }
             context.putImageData(image, 0, 0);
         });
+    }
+
+    // The keys of the screen go to the DOS, all but F12, which leaves it
+    // (the PC keyboard of KEYS.TXT has no F12); Tab too.
+    handKeys() {
         const hand = pressed => event => {
-            // F12, which the PC keyboard of KEYS.TXT does not have, leaves
-            // the screen: every other key goes to the DOS, Tab too.
             if (event.code === "F12") {
                 if (pressed) {
                     event.preventDefault();
-                    document.getElementById("try").focus();
+                    this.button.focus();
                 }
                 return;
             }
@@ -184,7 +304,7 @@ export class Dos {
 
     // Waits until LOADED.TXT says that load number `n` is done.
     async loaded(n) {
-        for (;;) {
+        for (const epoch = this.epoch; epoch === this.epoch;) {
             const bytes = await this.readFile("LOADED.TXT");
             if (bytes !== null) {
                 const said = new TextDecoder("latin1").decode(bytes);
@@ -196,17 +316,53 @@ export class Dos {
             }
             await sleep(pollMs);
         }
+        throw new Late("given up");
+    }
+
+    // Presses a key of the picture in the DOS, with the modifier held
+    // (null for none), as a phone user does, who has no keyboard for it.
+    async press(name, modifier) {
+        const code = pictureKeys[name];
+        if (this.ci === null || this.failed || code === undefined)
+            return false;
+        const held = modifierKeys[modifier];
+        const steps = held ? [[held, true], [code, true], [code, false], [held, false]]
+            : [[code, true], [code, false]];
+        for (const [key, down] of steps) {
+            this.ci.sendKeyEvent(key, down);
+            await sleep(keyMs);
+        }
+        return true;
+    }
+
+    running() {
+        return this.ci !== null && !this.failed && !this.busy;
     }
 
     // The KEYS.MAC the text compiles to, or null while it does not.
     want(mac) {
         this.wanted = mac;
-        if (this.ci !== null && !this.busy)
+        if (this.ci !== null && !this.busy && !this.failed)
             this.settle();
     }
 
     same(a, b) {
         return a !== null && b !== null && a.length === b.length && a.every((v, i) => v === b[i]);
+    }
+
+    // KEYS.MAC written to the drive and loaded: Esc clears what stands at
+    // the prompt, then LOAD n, one key after the other (keys pressed in
+    // one call are pressed together).
+    async load(mac, n) {
+        await this.serial(() => this.ci.fsWriteFile("KEYS.MAC", mac.slice()));
+        const epoch = this.epoch;
+        for (const key of [256, ...keysOf(`LOAD ${n}\r`)]) {
+            if (epoch !== this.epoch)
+                return;
+            this.ci.simulateKeyPress(key);
+            await sleep(keyMs);
+        }
+        await this.loaded(n);
     }
 
     // Brings the DOS to the KEYS.MAC wanted, one load at a time.
@@ -216,15 +372,15 @@ export class Dos {
             const mac = this.wanted;
             this.setState("loading", "Loading the new KEYS.MAC");
             // The emulator takes the buffer it is given: it gets a copy.
-            await this.serial(() => this.ci.fsWriteFile("KEYS.MAC", mac.slice()));
             const n = ++this.loads;
-            // One key after the other: keys pressed in one call are pressed
-            // together.
-            for (const key of keysOf(`LOAD ${n}\r`)) {
-                this.ci.simulateKeyPress(key);
-                await sleep(keyMs);
+            try {
+                await bounded(this.load(mac, n), loadBound,
+                              `KEYPLAY did not take the new KEYS.MAC within ${loadBound / 1000} s: ` +
+                              "a program running in the DOS may have taken the command LOAD");
+            } catch (e) {
+                this.fail(e instanceof Late ? `${e.message}.` : `The DOS did not load KEYS.MAC: ${e.message}.`);
+                return;
             }
-            await this.loaded(n);
             this.held = mac;
             this.busy = false;
         }
@@ -232,5 +388,6 @@ export class Dos {
             this.setState("stale", "The text does not compile: the DOS keeps the last KEYS.MAC that did");
         else
             this.setState("ready", this.said || "");
+        this.button.disabled = false;
     }
 }

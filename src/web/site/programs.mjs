@@ -100,21 +100,21 @@ function place(instance, bytes, at = instance.exports.__heap_base.value) {
     return at;
 }
 
-// The hints of a KEYS.TXT, through keycomp's module: each {line, text}
-// (text as bytes), each definition's header line with its keystroke code,
+// The hints of a KEYS.TXT, through keycomp's module: `seen.hint(line,
+// text)` for each, text() giving its bytes, and `seen.definition(line,
+// code)` for each definition's header line with its keystroke code. Gives
 // the number of lines, and faultLine(reached), the line a fault of a run
 // that had come to `reached` is about (0 for none). `lost` holds the
 // offsets of the characters the code page lacks.
-export function findHints(module, bytes, lost = []) {
-    const hints = [], definitions = [];
+export function findHints(module, bytes, lost, seen) {
     const ref = {};
     const base = baseImports(ref, [], []);
     const env = Object.assign(base.env, {
         input_open: () => 0, input_read: () => -1, input_close() {},
         output_create: () => 0, output_write: () => 0, output_commit: () => 0,
         output_discard() {},
-        hint: (line, at, length) => hints.push({line, text: base.view(at, length).slice()}),
-        definition: (line, code) => definitions.push({line, code}),
+        hint: (line, at, length) => seen.hint(line, () => base.view(at, length).slice()),
+        definition: (line, code) => seen.definition(line, code),
     });
     const instance = new WebAssembly.Instance(module, {env});
     ref.memory = instance.exports.memory;
@@ -122,8 +122,7 @@ export function findHints(module, bytes, lost = []) {
     const lostBytes = new Uint8Array(Uint32Array.from(lost).buffer);
     const lostAt = place(instance, lostBytes, (at + bytes.length + 3) & ~3);
     const lines = instance.exports.keycomp_hints(at, bytes.length, lostAt, lost.length);
-    return {hints, definitions, lines,
-            faultLine: reached => instance.exports.keycomp_fault_line(reached)};
+    return {lines, faultLine: reached => instance.exports.keycomp_fault_line(reached)};
 }
 
 // The most bytes of a KEYS.MAC keydump reads: one more than the longest
