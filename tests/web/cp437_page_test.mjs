@@ -65,10 +65,10 @@ await check("bytes to shown text: every byte of a KEYS.TXT opened", async proble
     await waitForRun(before + 1);
     const lines = (await page.$eval("#source", e => e.value)).split("\n");
     for (const [i, b] of manifest.shown.entries()) {
-        const want = hexOf(b) + "=" + character(b);
+        const want = hexOf(b) + "=" + manifest.shownAs[b];
         if (lines[i] !== want)
             problems.push(`byte ${hexOf(b)}h is shown as ${codePoint(lines[i]?.slice(3))}, ` +
-                          `the code page's ${codePoint(character(b))}`);
+                          `the PC's ${codePoint(manifest.shownAs[b])}`);
     }
 });
 

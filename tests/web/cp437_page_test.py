@@ -1,5 +1,6 @@
 """The page's code page 437 held against an account written apart from it,
-Python's cp437 codec, through the page itself in chromium
+Python's cp437 codec and the PC's glyphs for the control bytes, through
+the page itself in chromium
 (tests/web/cp437_page_test.mjs): every character typed into the editor
 comes out as its byte, in the KEYS.TXT saved and in the KEYS.MAC
 compiled, and every byte of a KEYS.TXT opened is shown as its character.
@@ -37,8 +38,24 @@ def missing():
 LINE_FEED, CARRIAGE_RETURN, CTRL_Z = 0x0A, 0x0D, 0x1A
 
 
+# What the PC's screen shows for the control bytes, which the codec takes
+# as controls: the glyphs of the display adapter's character set. The page
+# shows them so, NUL as the symbol for NUL (a blank would pass for a space)
+# and the tab as a tab, since tabs separate words.
+PC_GLYPHS = dict(zip(list(range(0x01, 0x20)) + [0x7F],
+                     "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642"
+                     "\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac"
+                     "\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc\u2302"))
+PC_GLYPHS[0x00] = "\u2400"
+PC_GLYPHS[0x09] = "\t"
+
+
 def character(byte):
     return bytes([byte]).decode("cp437")
+
+
+def shown_as(byte):
+    return PC_GLYPHS.get(byte, character(byte))
 
 
 def manifest(scratch):
@@ -59,6 +76,7 @@ def manifest(scratch):
     mac = (table.entry(0x3B00, 0) + table.MARKER + b"".join(line + b"\r\n" for line in lines)
            + b"\x00")
     return {"characters": {b: character(b) for b in range(256)}, "shown": shown,
+            "shownAs": {b: shown_as(b) for b in range(256)},
             "typed": typed, "opened": opened,
             "textLines": [line.decode("cp437") for line in lines], "mac": mac.hex()}
 
