@@ -103,6 +103,20 @@ template <typename F> F next(const char *name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// One call counted: it fails when its turn has come, else the C library's
+// own call is made, and the process is killed after it when that is asked.
+template <typename Real, typename... Args>
+auto counted(const char *call, const char *what, Real real, Args... args) -> decltype(real(args...))
+{
+    if (begin(call, what)) {
+        errno = fail_errno;
+        return -1;
+    }
+    auto result = real(args...);
+    end();
+    return result;
+}
+
 } // namespace
 
 // The definitions replace the C library's, whose declarations name the
@@ -166,52 +180,28 @@ int fstatat(int directory, const char *path, struct stat *st, int flags)
 {
     char full[600];
     name_at(directory, path, full, sizeof full);
-    if (begin("fstatat", full)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, const char *, struct stat *, int)>("fstatat");
-    int result = real(directory, path, st, flags);
-    end();
-    return result;
+    return counted("fstatat", full, real, directory, path, st, flags);
 }
 
 int unlinkat(int directory, const char *path, int flags)
 {
     char full[600];
     name_at(directory, path, full, sizeof full);
-    if (begin("unlinkat", full)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, const char *, int)>("unlinkat");
-    int result = real(directory, path, flags);
-    end();
-    return result;
+    return counted("unlinkat", full, real, directory, path, flags);
 }
 
 ssize_t getdents64(int fd, void *buffer, size_t size)
 {
-    if (begin("getdents64", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<ssize_t (*)(int, void *, size_t)>("getdents64");
-    ssize_t got = real(fd, buffer, size);
-    end();
-    return got;
+    return counted("getdents64", fd_name(fd), real, fd, buffer, size);
 }
 
 int flock(int fd, int operation)
 {
-    if (begin("flock", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, int)>("flock");
-    int result = real(fd, operation);
-    end();
-    return result;
+    return counted("flock", fd_name(fd), real, fd, operation);
 }
 
 // Only the duplication of a descriptor is counted; it is named "lock:" and
@@ -239,50 +229,26 @@ int fcntl(int fd, int command, ...)
 
 ssize_t pwrite(int fd, const void *bytes, size_t size, off_t offset)
 {
-    if (begin("pwrite", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    ssize_t put = real(fd, bytes, size, offset);
-    end();
-    return put;
+    return counted("pwrite", fd_name(fd), real, fd, bytes, size, offset);
 }
 
 int ftruncate(int fd, off_t length)
 {
-    if (begin("ftruncate", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, off_t)>("ftruncate");
-    int result = real(fd, length);
-    end();
-    return result;
+    return counted("ftruncate", fd_name(fd), real, fd, length);
 }
 
 ssize_t read(int fd, void *buffer, size_t size)
 {
-    if (begin("read", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
-    ssize_t got = real(fd, buffer, size);
-    end();
-    return got;
+    return counted("read", fd_name(fd), real, fd, buffer, size);
 }
 
 ssize_t write(int fd, const void *bytes, size_t size)
 {
-    if (begin("write", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
-    ssize_t put = real(fd, bytes, size);
-    end();
-    return put;
+    return counted("write", fd_name(fd), real, fd, bytes, size);
 }
 
 int close(int fd)
@@ -305,62 +271,32 @@ int close(int fd)
 
 int fstat(int fd, struct stat *st)
 {
-    if (begin("fstat", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, struct stat *)>("fstat");
-    int result = real(fd, st);
-    end();
-    return result;
+    return counted("fstat", fd_name(fd), real, fd, st);
 }
 
 int stat(const char *path, struct stat *st)
 {
-    if (begin("stat", path)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(const char *, struct stat *)>("stat");
-    int result = real(path, st);
-    end();
-    return result;
+    return counted("stat", path, real, path, st);
 }
 
 int lstat(const char *path, struct stat *st)
 {
-    if (begin("lstat", path)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(const char *, struct stat *)>("lstat");
-    int result = real(path, st);
-    end();
-    return result;
+    return counted("lstat", path, real, path, st);
 }
 
 int faccessat(int directory, const char *path, int mode, int flags)
 {
-    if (begin("faccessat", path)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, const char *, int, int)>("faccessat");
-    int result = real(directory, path, mode, flags);
-    end();
-    return result;
+    return counted("faccessat", path, real, directory, path, mode, flags);
 }
 
 ssize_t readlink(const char *path, char *buffer, size_t size)
 {
-    if (begin("readlink", path)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<ssize_t (*)(const char *, char *, size_t)>("readlink");
-    ssize_t got = real(path, buffer, size);
-    end();
-    return got;
+    return counted("readlink", path, real, path, buffer, size);
 }
 
 int mkstemp(char *pattern)
@@ -378,52 +314,28 @@ int mkstemp(char *pattern)
 
 int fchmod(int fd, mode_t mode)
 {
-    if (begin("fchmod", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int, mode_t)>("fchmod");
-    int result = real(fd, mode);
-    end();
-    return result;
+    return counted("fchmod", fd_name(fd), real, fd, mode);
 }
 
 int fsync(int fd)
 {
-    if (begin("fsync", fd_name(fd))) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(int)>("fsync");
-    int result = real(fd);
-    end();
-    return result;
+    return counted("fsync", fd_name(fd), real, fd);
 }
 
 int rename(const char *from, const char *to)
 {
     char what[600];
     (void)snprintf(what, sizeof what, "%s %s", from, to);
-    if (begin("rename", what)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(const char *, const char *)>("rename");
-    int result = real(from, to);
-    end();
-    return result;
+    return counted("rename", what, real, from, to);
 }
 
 int unlink(const char *path)
 {
-    if (begin("unlink", path)) {
-        errno = fail_errno;
-        return -1;
-    }
     static auto real = next<int (*)(const char *)>("unlink");
-    int result = real(path);
-    end();
-    return result;
+    return counted("unlink", path, real, path);
 }
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)
