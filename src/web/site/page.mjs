@@ -102,6 +102,20 @@ function drawGutter() {
     gutter.style.paddingTop = `calc(0.3rem + ${first * height - source.scrollTop}px)`;
 }
 
+// The gutter of a new result, drawn once before the next frame is laid
+// out: reading the editor's scroll and size at once would make the browser
+// lay out the new text twice.
+let gutterDue = false;
+function drawGutterSoon() {
+    if (gutterDue)
+        return;
+    gutterDue = true;
+    requestAnimationFrame(() => {
+        gutterDue = false;
+        drawGutter();
+    });
+}
+
 function lineCount(text) {
     let count = 1;
     for (let at = text.indexOf("\n"); at !== -1; at = text.indexOf("\n", at + 1))
@@ -151,7 +165,7 @@ function show(result, textUrl) {
     state.fault = result.line;
     state.lines = lineCount(source.value);
     showHints(result);
-    drawGutter();
+    drawGutterSoon();
     // A file shown in part is saved through a blob: address, which costs
     // nothing to make; the rest as data: addresses.
     URL.revokeObjectURL(downloadText.dataset.blob ?? "");
