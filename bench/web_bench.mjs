@@ -28,11 +28,13 @@ function watch() {
 }
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const figures = {firstResult: [], compile: [], compileToFrame: [], ready: [], compileBefore: []};
+const figures = {firstResult: [], compile: [], compileToFrame: [], ready: [], compileAgain: [],
+                 compileBefore: [], compileAgainBefore: []};
 
 // The largest KEYS.TXT as one edit: the compile and everything shown with
-// it, then to the next frame.
-async function largestEdit(page) {
+// it, then to the next frame. `again` edits it once more (a line break
+// added at its end) after that frame.
+async function largestEdit(page, again = "") {
     const times = await page.evaluate(text => new Promise(resolve => {
         const source = document.querySelector("#source");
         source.value = text;
@@ -40,7 +42,7 @@ async function largestEdit(page) {
         source.dispatchEvent(new Event("input", {bubbles: true}));
         const shown = performance.now();
         requestAnimationFrame(() => resolve([shown - start, performance.now() - start]));
-    }), largest.replace(/\r\n/g, "\n"));
+    }), largest.replace(/\r\n/g, "\n") + again);
     const status = await page.$eval("#message", e => e.dataset.status);
     if (status !== "0")
         throw new Error("the largest KEYS.TXT does not compile in the page");
@@ -56,12 +58,14 @@ for (let i = 0; i < runs; i++) {
     const [work, frame] = await largestEdit(page);
     figures.compile.push(work);
     figures.compileToFrame.push(frame);
+    figures.compileAgain.push((await largestEdit(page, "\n"))[0]);
     if (beforeUrl) {
         const other = await browser.newPage();
         await other.evaluateOnNewDocument(watch);
         await other.goto(beforeUrl, {waitUntil: "load"});
         await other.waitForFunction(() => window.benchTimes.firstResult !== null);
         figures.compileBefore.push((await largestEdit(other))[0]);
+        figures.compileAgainBefore.push((await largestEdit(other, "\n"))[0]);
         await other.close();
     }
     if (i < Math.min(runs, 5)) {

@@ -73,12 +73,21 @@ def section(figures, modules, own, emulator, downloads, single, runs, before=Non
            met(f["compile"]["max"] <= 16)),
         "| the same, to the start of the next frame, which then lays out and paints it | %s | %s | | |"
         % (milliseconds(f["compileToFrame"]["median"]), milliseconds(f["compileToFrame"]["max"])),
+    ] + [
+        "| the next edit of the same page: a line break added at the end of that text | %s | %s | ≤ 16 ms | %s |"
+        % (milliseconds(f["compileAgain"]["median"]), milliseconds(f["compileAgain"]["max"]),
+           met(f["compileAgain"]["max"] <= 16)),
     ] + ([
-        "| the same edit in the page of %s, measured in this run (a load of it after each of this page's) | %s | %s | | |"
+        "| in the page of %s, measured in this run (a load of it after each of this page's): the first edit | %s | %s | | |"
         % (before, milliseconds(f["compileBefore"]["median"]), milliseconds(f["compileBefore"]["max"])),
-        "| this page's edit against that one's (medians) | %.2f | | ≤ 0.5 | %s |"
+        "| the same page of that build: the next edit | %s | %s | | |"
+        % (milliseconds(f["compileAgainBefore"]["median"]), milliseconds(f["compileAgainBefore"]["max"])),
+        "| this page's first edit against that one's (medians) | %.2f | | ≤ 0.5 | %s |"
         % (f["compile"]["median"] / f["compileBefore"]["median"],
            met(f["compile"]["median"] <= f["compileBefore"]["median"] / 2)),
+        "| this page's next edit against that one's (medians) | %.2f | | ≤ 0.5 | %s |"
+        % (f["compileAgain"]["median"] / f["compileAgainBefore"]["median"],
+           met(f["compileAgain"]["median"] <= f["compileAgainBefore"]["median"] / 2)),
     ] if before else []) + [
         "| from `button#try` to `#dos[data-state=ready]` (%d starts) | %s | %s | ≤ 1.5 s | %s |"
         % (f["ready"]["runs"], milliseconds(f["ready"]["median"]), milliseconds(f["ready"]["max"]),
@@ -129,10 +138,14 @@ def section(figures, modules, own, emulator, downloads, single, runs, before=Non
         "",
         "The largest KEYS.TXT is bench.py's: 50 definitions and 16,384 bytes of text, put into "
         "the editor and compiled as one edit. Its time covers the whole edit as the page handles "
-        "it: the text to bytes, the compile, the hints, the gutter's line numbers, the keyboard "
-        "drawn from the new KEYS.MAC and the download links; the text is put into the editor "
-        "before the clock starts. The modules are optimised by Binaryen's `wasm-opt -Oz` "
-        "where it is installed; without it they are about a fifth larger.",
+        "it: the text to bytes, the compile, the hints, the keyboard drawn from the new KEYS.MAC "
+        "and the download links; the text is put into the editor before the clock starts. The "
+        "gutter's line numbers and the marks in the text are drawn before the next frame, in the "
+        "time to it. The first edit is the first after the page's load; the next is the page's "
+        "second, with the instances of both modules kept from the first (the build measured "
+        "beside makes a fresh instance for the compile, the hints and the keyboard of each "
+        "edit). The modules are optimised by Binaryen's `wasm-opt -Oz` where it is installed; "
+        "without it they are about a fifth larger.",
         "",
         "The 10 MB file is the example KEYS.TXT repeated (10,000,000 bytes and more): above the "
         "editor's 524,288 bytes the page shows its first 64 KiB read-only and compiles it whole "
