@@ -76,8 +76,9 @@ void fill_keyboard(macro_layout &layout)
     place_keys(keyboard_key, &layout);
     keyboard.entry_count = static_cast<uint32_t>(layout.count);
     for (int entry = 0; entry < layout.count; entry++)
-        keyboard.entries[entry] = page_entry_text{layout.text_start + entry_offset(layout, entry),
-                                                  layout.text_start + entry_text_end(layout, entry) - 1};
+        keyboard.entries[entry] =
+            page_entry_text{layout.text_start + entry_offset(layout, entry),
+                            layout.text_start + entry_text_end(layout, entry) - 1};
 }
 
 } // namespace

@@ -34,8 +34,8 @@ struct page_entry_text {
 
 // The keyboard, at keydump_result() after keydump_run's job 2.
 struct page_keyboard {
-    uint32_t key_count;                        //  0
-    uint32_t entry_count;                      //  4
+    uint32_t key_count;                       //  0
+    uint32_t entry_count;                     //  4
     page_entry_text entries[max_definitions]; //   8: entry_count of them
     page_key keys[key_name_count];            // 408: key_count of them, in the picture's order
 };
