@@ -61,7 +61,8 @@ async function open(file) {
     await input.uploadFile(file);
     return before;
 }
-// The text put into the editor as if typed at once.
+// The text put into the editor as if typed at once, and its result shown:
+// the gutter and the marks in the text are drawn before the next frame.
 async function setText(text) {
     const before = await runs();
     await page.$eval("#source", (e, t) => {
@@ -69,6 +70,7 @@ async function setText(text) {
         e.dispatchEvent(new Event("input", {bubbles: true}));
     }, text);
     await waitForRun(before + 1);
+    await page.evaluate(() => new Promise(drawn => requestAnimationFrame(() => drawn())));
 }
 const hints = () => page.$$eval("#hints li", items => items.map(i => [Number(i.dataset.line), i.textContent]));
 const defined = () => page.$$eval("#keyboard [data-key]", keys =>
@@ -361,7 +363,7 @@ await check("a damaged KEYS.MAC leaves the editor as it was", async problems => 
 // By now the whole table, a KEYS.MAC and a damaged one have been opened,
 // and texts typed: the page made its two instances when it started.
 await check("one instance of each module serves every edit, in the page and in its worker", async problems => {
-    const made = () => page.evaluate(() => window.keycompInstantiations());
+    const made = () => page.evaluate(() => window.keycompPage.instantiations());
     const here = await made();
     if (here.page !== 2)
         problems.push(`the page made ${here.page} instances`);

@@ -50,10 +50,9 @@ const state = {
 };
 
 let modules, programs, dos, worker = null, workerBusy = false, pending = null;
-// The instances of the modules made so far here and in the worker: the
-// tests see that edits reuse them.
+// The instances of the modules the worker made so far, as its last result
+// said.
 let workerInstantiations = 0;
-window.keycompInstantiations = () => ({page: instantiations, worker: workerInstantiations});
 
 // --- The results shown ------------------------------------------------
 
@@ -812,6 +811,7 @@ async function start() {
     window.keycompPage = {
         dosReadFile: name => dos.readFile(name),
         sourceBytes: () => state.bytes.slice(),
+        instantiations: () => ({page: instantiations, worker: workerInstantiations}),
     };
 }
 
