@@ -1,6 +1,7 @@
 // The browser page's figures in headless chromium: `node web_bench.mjs URL
-// LARGEST_KEYS_TXT RUNS BIG_FILE MEGABYTE_FILE EDITABLE_FILE` prints them
-// as JSON. Times are the page's own
+// LARGEST_KEYS_TXT RUNS BIG_FILE MEGABYTE_FILE EDITABLE_FILE [BEFORE_URL]`
+// prints them as JSON; with BEFORE_URL, the page of another build measured
+// too (the edit of the largest KEYS.TXT), a load of it after each of URL's. Times are the page's own
 // clock (performance.now(), from the start of the navigation), read by an
 // observer of #message and #dos put into the page before it loads.
 import fs from "node:fs";
@@ -8,7 +9,7 @@ import {launch} from "../tests/web/chromium.mjs";
 import lighthouse from "../tests/web/node_modules/lighthouse/core/index.js";
 import desktopConfig from "../tests/web/node_modules/lighthouse/core/config/desktop-config.js";
 
-const [url, largestPath, runsText, bigPath, megabytePath, editablePath] = process.argv.slice(2);
+const [url, largestPath, runsText, bigPath, megabytePath, editablePath, beforeUrl] = process.argv.slice(2);
 const runs = Number(runsText);
 const largest = fs.readFileSync(largestPath, "latin1");
 
@@ -27,7 +28,26 @@ function watch() {
 }
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const figures = {firstResult: [], compile: [], compileToFrame: [], ready: []};
+const figures = {firstResult: [], compile: [], compileToFrame: [], ready: [], compileAgain: [],
+                 compileBefore: [], compileAgainBefore: []};
+
+// The largest KEYS.TXT as one edit: the compile and everything shown with
+// it, then to the next frame. `again` edits it once more (a line break
+// added at its end) after that frame.
+async function largestEdit(page, again = "") {
+    const times = await page.evaluate(text => new Promise(resolve => {
+        const source = document.querySelector("#source");
+        source.value = text;
+        const start = performance.now();
+        source.dispatchEvent(new Event("input", {bubbles: true}));
+        const shown = performance.now();
+        requestAnimationFrame(() => resolve([shown - start, performance.now() - start]));
+    }), largest.replace(/\r\n/g, "\n") + again);
+    const status = await page.$eval("#message", e => e.dataset.status);
+    if (status !== "0")
+        throw new Error("the largest KEYS.TXT does not compile in the page");
+    return times;
+}
 
 for (let i = 0; i < runs; i++) {
     const page = await browser.newPage();
@@ -35,21 +55,19 @@ for (let i = 0; i < runs; i++) {
     await page.goto(url, {waitUntil: "load"});
     await page.waitForFunction(() => window.benchTimes.firstResult !== null);
     figures.firstResult.push(await page.evaluate(() => window.benchTimes.firstResult));
-    // The largest KEYS.TXT as one edit: the compile and everything shown
-    // with it, then to the next frame.
-    const [work, frame] = await page.evaluate(text => new Promise(resolve => {
-        const source = document.querySelector("#source");
-        source.value = text;
-        const start = performance.now();
-        source.dispatchEvent(new Event("input", {bubbles: true}));
-        const shown = performance.now();
-        requestAnimationFrame(() => resolve([shown - start, performance.now() - start]));
-    }), largest.replace(/\r\n/g, "\n"));
-    const status = await page.$eval("#message", e => e.dataset.status);
-    if (status !== "0")
-        throw new Error("the largest KEYS.TXT does not compile in the page");
+    const [work, frame] = await largestEdit(page);
     figures.compile.push(work);
     figures.compileToFrame.push(frame);
+    figures.compileAgain.push((await largestEdit(page, "\n"))[0]);
+    if (beforeUrl) {
+        const other = await browser.newPage();
+        await other.evaluateOnNewDocument(watch);
+        await other.goto(beforeUrl, {waitUntil: "load"});
+        await other.waitForFunction(() => window.benchTimes.firstResult !== null);
+        figures.compileBefore.push((await largestEdit(other))[0]);
+        figures.compileAgainBefore.push((await largestEdit(other, "\n"))[0]);
+        await other.close();
+    }
     if (i < Math.min(runs, 5)) {
         const clicked = await page.evaluate(() => {
             document.querySelector("#try").click();

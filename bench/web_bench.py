@@ -7,9 +7,12 @@ with KEYPLAY resident; and the sizes of the two modules and of the page's
 own files. The figures go into bench/RESULTS.md as its section "The
 browser page", which bench.py keeps when it writes the rest.
 
-usage: web_bench.py [SITE] [--runs N] [--report FILE]
+usage: web_bench.py [SITE] [--runs N] [--report FILE] [--before SITE]
 
-SITE is build/dev/site (cmake --workflow --preset web builds it). Needs
+SITE is build/dev/site (cmake --workflow --preset web builds it). With
+--before, the site of another build (of an earlier commit, say) is served
+too and its edit of the largest KEYS.TXT measured in the same run, a load
+of it after each of SITE's, and the two set side by side. Needs
 chromium, Node and puppeteer-core (npm ci --prefix tests/web).
 """
 
@@ -48,7 +51,7 @@ def milliseconds(value):
     return "%.1f ms" % value
 
 
-def section(figures, modules, own, emulator, downloads, single, runs):
+def section(figures, modules, own, emulator, downloads, single, runs, before=None):
     met = lambda ok: "met" if ok else "**not met**"
     wasm = sum(modules.values())
     page = sum(own.values())
@@ -70,6 +73,22 @@ def section(figures, modules, own, emulator, downloads, single, runs):
            met(f["compile"]["max"] <= 16)),
         "| the same, to the start of the next frame, which then lays out and paints it | %s | %s | | |"
         % (milliseconds(f["compileToFrame"]["median"]), milliseconds(f["compileToFrame"]["max"])),
+    ] + [
+        "| the next edit of the same page: a line break added at the end of that text | %s | %s | ≤ 16 ms | %s |"
+        % (milliseconds(f["compileAgain"]["median"]), milliseconds(f["compileAgain"]["max"]),
+           met(f["compileAgain"]["max"] <= 16)),
+    ] + ([
+        "| in the page of %s, measured in this run (a load of it after each of this page's): the first edit | %s | %s | | |"
+        % (before, milliseconds(f["compileBefore"]["median"]), milliseconds(f["compileBefore"]["max"])),
+        "| the same page of that build: the next edit | %s | %s | | |"
+        % (milliseconds(f["compileAgainBefore"]["median"]), milliseconds(f["compileAgainBefore"]["max"])),
+        "| this page's first edit against that one's (medians) | %.2f | | ≤ 0.5 | %s |"
+        % (f["compile"]["median"] / f["compileBefore"]["median"],
+           met(f["compile"]["median"] <= f["compileBefore"]["median"] / 2)),
+        "| this page's next edit against that one's (medians) | %.2f | | ≤ 0.5 | %s |"
+        % (f["compileAgain"]["median"] / f["compileAgainBefore"]["median"],
+           met(f["compileAgain"]["median"] <= f["compileAgainBefore"]["median"] / 2)),
+    ] if before else []) + [
         "| from `button#try` to `#dos[data-state=ready]` (%d starts) | %s | %s | ≤ 1.5 s | %s |"
         % (f["ready"]["runs"], milliseconds(f["ready"]["median"]), milliseconds(f["ready"]["max"]),
            met(f["ready"]["max"] <= 1500)),
@@ -119,10 +138,14 @@ def section(figures, modules, own, emulator, downloads, single, runs):
         "",
         "The largest KEYS.TXT is bench.py's: 50 definitions and 16,384 bytes of text, put into "
         "the editor and compiled as one edit. Its time covers the whole edit as the page handles "
-        "it: the text to bytes, the compile, the hints, the gutter's line numbers, the keyboard "
-        "drawn from the new KEYS.MAC and the download links; the text is put into the editor "
-        "before the clock starts. The modules are optimised by Binaryen's `wasm-opt -Oz` "
-        "where it is installed; without it they are about a fifth larger.",
+        "it: the text to bytes, the compile, the hints, the keyboard drawn from the new KEYS.MAC "
+        "and the download links; the text is put into the editor before the clock starts. The "
+        "gutter's line numbers and the marks in the text are drawn before the next frame, in the "
+        "time to it. The first edit is the first after the page's load; the next is the page's "
+        "second, with the instances of both modules kept from the first (the build measured "
+        "beside makes a fresh instance for the compile, the hints and the keyboard of each "
+        "edit). The modules are optimised by Binaryen's `wasm-opt -Oz` where it is installed; "
+        "without it they are about a fifth larger.",
         "",
         "The 10 MB file is the example KEYS.TXT repeated (10,000,000 bytes and more): above the "
         "editor's 524,288 bytes the page shows its first 64 KiB read-only and compiles it whole "
@@ -160,13 +183,19 @@ def main():
     parser.add_argument("site", nargs="?", default=os.path.join(ROOT, "build", "dev", "site"))
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--report", default=os.path.join(ROOT, "bench", "RESULTS.md"))
+    parser.add_argument("--before", help="another build's site, whose edit is measured beside")
+    parser.add_argument("--before-name", default="the build before",
+                        help="what the report calls that build")
     args = parser.parse_args()
     data, _, text_length = bench.largest_input()
     assert text_length == 16384
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "src", "web", "serve.py"),
-                               args.site, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    serve = lambda site: subprocess.Popen([sys.executable, os.path.join(ROOT, "src", "web", "serve.py"),
+                                           site, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    server = serve(args.site)
+    other = serve(args.before) if args.before else None
     try:
         url = server.stdout.readline().strip()
+        before_url = [other.stdout.readline().strip()] if other else []
         with open(os.path.join(ROOT, "examples", "KEYS.TXT"), "rb") as f:
             example = f.read()
         with tempfile.TemporaryDirectory() as scratch:
@@ -180,13 +209,15 @@ def main():
             at = lambda name: os.path.join(scratch, name)
             out = subprocess.run(["node", os.path.join(ROOT, "bench", "web_bench.mjs"), url,
                                   at("largest.txt"), str(args.runs), at("big.txt"),
-                                  at("megabyte.txt"), at("editable.txt")],
+                                  at("megabyte.txt"), at("editable.txt"), *before_url],
                                  capture_output=True, text=True, check=True, timeout=900).stdout
     finally:
-        server.terminate()
-        server.wait()
+        for running in (server, other):
+            if running:
+                running.terminate()
+                running.wait()
     figures = json.loads(out)
-    text = section(figures, *sizes(args.site), args.runs)
+    text = section(figures, *sizes(args.site), args.runs, args.before_name if args.before else None)
     write_section(args.report, text)
     print(text)
     return 0

@@ -1,13 +1,17 @@
-// keycomp.wasm: the compiler as the page and Node run it, one run per
-// instance of the module (a run that ends in platform_exit leaves it
-// mid-run), and the hints of the page.
+// keycomp.wasm: the compiler as the page and Node run it, and the hints of
+// the page. One instance serves run after run: each run lays out its own
+// state before it reads (compile_keys, find_hints), and after a run that
+// ends in platform_exit JavaScript puts the exported stack pointer back.
 #include "core/keys_hints.h"
 #include "definition_compiler.h"
 #include "keys_text.h"
 #include "web/imports.h"
 
 extern "C" {
-WEB_IMPORT(hint) void web_hint(uint32_t line, const char *text, unsigned length);
+// A hint: its line, its kind (hint_kind of core/keys_hints.h) and what it
+// says, as the page shows it.
+WEB_IMPORT(hint) void web_hint(uint32_t line, unsigned kind, const char *text, unsigned length);
+// A definition's header line and its keystroke code.
 WEB_IMPORT(definition) void web_definition(uint32_t line, unsigned code);
 }
 
@@ -38,7 +42,7 @@ void found_hint(void * /*context*/, const keys_hint &hint)
 {
     unsigned used = 0;
     sink_hint(text_sink{to_hint_text, &used}, hint);
-    web_hint(hint.line, hint_text, used);
+    web_hint(hint.line, hint.kind, hint_text, used);
 }
 
 void found_definition(void * /*context*/, uint32_t line, keystroke_code code)

@@ -1,12 +1,15 @@
 // keydump.wasm: keydump's check, dump and map of a KEYS.MAC that the page
 // puts into the module's memory, and the keyboard of the page's picture.
-// Output goes to the console import, as keydump prints it.
+// Output goes to the console import, as keydump prints it; the keyboard is
+// left in memory as page_results.h lays it out. One instance serves run
+// after run: each run sets all it uses.
 #include "core/exit_status.h"
 #include "core/keystroke_name.h"
 #include "core/macro_check.h"
 #include "key_map.h"
 #include "macro_dump.h"
 #include "web/imports.h"
+#include "web/page_results.h"
 
 namespace {
 
@@ -41,39 +44,41 @@ void to_output(void *context, const char *bytes, unsigned length)
     }
 }
 
-// One key of the picture: its name, its place, its marks, and for the key
-// alone, with shift, ctrl and alt the code and the entry that plays (the
-// first whose code it is; - for none), a tab between fields.
-void sink_keyboard_key(void *context, const key_place &place)
+page_keyboard keyboard;
+
+// One key of the picture into `keyboard`, as page_results.h lays it out.
+void keyboard_key(void *context, const key_place &place)
 {
     const macro_layout &layout = *static_cast<const macro_layout *>(context);
-    text_sink out = {to_output, &out_stream};
     const key_name_entry &key = key_name_table[place.row];
-    sink_text(out, key.name);
-    sink_char(out, '\t');
-    sink_number(out, static_cast<uint32_t>(place.line));
-    sink_char(out, '\t');
-    sink_number(out, place.x);
-    sink_char(out, '\t');
-    sink_number(out, place.width);
-    sink_char(out, '\t');
-    char marks[modifier_count];
-    key_marks(layout, place.row, marks);
-    sink_bytes(out, marks, modifier_count);
+    page_key &to = keyboard.keys[keyboard.key_count++];
+    to = page_key{};
+    for (unsigned i = 0; key.name[i] != '\0' && i + 1 < sizeof to.name; i++)
+        to.name[i] = key.name[i];
+    to.line = static_cast<uint8_t>(place.line);
+    to.x = static_cast<uint8_t>(place.x);
+    to.width = static_cast<uint8_t>(place.width);
+    key_marks(layout, place.row, to.marks);
     for (int column = 0; column < modifier_count; column++) {
         keystroke_code code = key.codes[column];
-        sink_char(out, '\t');
-        sink_number(out, code);
-        sink_char(out, ' ');
+        to.codes[column] = code;
         int entry = 0;
         while (entry < layout.count && (code == 0 || entry_code(layout, entry) != code))
             entry++;
-        if (entry < layout.count)
-            sink_number(out, static_cast<uint32_t>(entry));
-        else
-            sink_char(out, '-');
+        to.entries[column] = static_cast<int8_t>(entry < layout.count ? entry : -1);
     }
-    sink_char(out, '\n');
+}
+
+// The keyboard of a sound file: its keys and where each entry's text lies.
+void fill_keyboard(macro_layout &layout)
+{
+    keyboard.key_count = 0;
+    place_keys(keyboard_key, &layout);
+    keyboard.entry_count = static_cast<uint32_t>(layout.count);
+    for (int entry = 0; entry < layout.count; entry++)
+        keyboard.entries[entry] =
+            page_entry_text{layout.text_start + entry_offset(layout, entry),
+                            layout.text_start + entry_text_end(layout, entry) - 1};
 }
 
 } // namespace
@@ -89,12 +94,18 @@ WEB_EXPORT(keydump_name) char *keydump_name()
     return file_name;
 }
 
+// Where job 2 leaves the keyboard (page_results.h).
+WEB_EXPORT(keydump_result) const page_keyboard *keydump_result()
+{
+    return &keyboard;
+}
+
 enum keydump_job { job_text = 0, job_map = 1, job_keyboard = 2 };
 
 // Checks the `size` bytes of the file (at most one more than the longest
 // well-formed file: the rest of a longer one is not needed to see it) and writes its KEYS.TXT (job
-// 0), the drawing of keydump --map (1) or the keys of the picture (2); a damaged file gives
-// keydump's message instead. The exit status.
+// 0) or the drawing of keydump --map (1), or lays out the keyboard of the picture at
+// keydump_result (2); a damaged file gives keydump's message instead. The exit status.
 WEB_EXPORT(keydump_run) int keydump_run(uint32_t size, int job)
 {
     macro_layout layout;
@@ -118,7 +129,7 @@ WEB_EXPORT(keydump_run) int keydump_run(uint32_t size, int job)
     else if (job == job_map)
         sink_key_map(out, layout, false);
     else
-        place_keys(sink_keyboard_key, &layout);
+        fill_keyboard(layout);
     flush(out_stream);
     return exit_success;
 }

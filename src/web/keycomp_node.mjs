@@ -13,7 +13,7 @@
 //   in place.
 import fs from "node:fs";
 import path from "node:path";
-import {runKeycomp} from "./site/programs.mjs";
+import {Program, runKeycomp} from "./site/programs.mjs";
 
 // The file that `name` leads to through any symbolic links, which need not
 // exist yet; null when the chain is too long or cannot be read.
@@ -154,8 +154,8 @@ const files = {
     },
 };
 
-const module = new WebAssembly.Module(fs.readFileSync(process.argv[2]));
-const run = runKeycomp(module, files);
+const program = new Program(new WebAssembly.Module(fs.readFileSync(process.argv[2])));
+const run = runKeycomp(program, files);
 fs.writeSync(1, run.stdout);
 fs.writeSync(2, run.stderr);
 process.exitCode = run.status;

@@ -15,6 +15,15 @@ target_link_libraries(keycomp PRIVATE keycomp_compiler keycomp_program keycomp_p
 add_executable(keydump ${CMAKE_CURRENT_SOURCE_DIR}/keydump/web_entry.cpp ${web_dir}/byte_search.cpp)
 target_link_libraries(keydump PRIVATE keydump_core keycomp_platform keycomp_freestanding)
 
+# One instance of each module serves run after run: a run that ends
+# through the import exit leaves the stack pointer where that run stood,
+# and JavaScript puts it back before the next. Exporting a global that
+# changes takes that feature of WebAssembly, which every browser has.
+target_compile_options(keycomp_freestanding INTERFACE -mmutable-globals)
+foreach(program keycomp keydump)
+  target_link_options(${program} PRIVATE -Wl,--export=__stack_pointer)
+endforeach()
+
 set_target_properties(keycomp keydump PROPERTIES
   SUFFIX .wasm
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

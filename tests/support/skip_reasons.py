@@ -27,7 +27,7 @@ def web_reasons():
     no_dos = None if os.path.isdir(EMULATOR) else \
         "its checks of the DOS on the page: not installed: the npm package emulators " \
         "(npm ci --prefix src/web)"
-    return [("web_end_to_end", node), ("web_keydump", node),
+    return [("web_end_to_end", node), ("web_keydump", node), ("web_one_instance", node),
             ("web_page", page_test.missing() or no_dos)]
 
 

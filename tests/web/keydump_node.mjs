@@ -6,11 +6,11 @@ import path from "node:path";
 import {fileURLToPath} from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const {runKeydump, keydumpJobs} = await import(path.join(here, "..", "..", "src", "web", "site", "programs.mjs"));
+const {Program, runKeydump, keydumpJobs} = await import(path.join(here, "..", "..", "src", "web", "site", "programs.mjs"));
 
 const [wasm, job, file] = process.argv.slice(2);
-const module = new WebAssembly.Module(fs.readFileSync(wasm));
-const run = runKeydump(module, fs.readFileSync(file), file, keydumpJobs[job]);
+const program = new Program(new WebAssembly.Module(fs.readFileSync(wasm)));
+const run = runKeydump(program, fs.readFileSync(file), file, keydumpJobs[job]);
 fs.writeSync(1, run.stdout);
 fs.writeSync(2, run.stderr);
 process.exitCode = run.status;

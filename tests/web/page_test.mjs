@@ -61,7 +61,8 @@ async function open(file) {
     await input.uploadFile(file);
     return before;
 }
-// The text put into the editor as if typed at once.
+// The text put into the editor as if typed at once, and its result shown:
+// the gutter and the marks in the text are drawn before the next frame.
 async function setText(text) {
     const before = await runs();
     await page.$eval("#source", (e, t) => {
@@ -69,6 +70,7 @@ async function setText(text) {
         e.dispatchEvent(new Event("input", {bubbles: true}));
     }, text);
     await waitForRun(before + 1);
+    await page.evaluate(() => new Promise(drawn => requestAnimationFrame(() => drawn())));
 }
 const hints = () => page.$$eval("#hints li", items => items.map(i => [Number(i.dataset.line), i.textContent]));
 const defined = () => page.$$eval("#keyboard [data-key]", keys =>
@@ -191,6 +193,7 @@ const hintCases = [
                            [4, "! is not a key name: it is typed as shift 1"]]],
     ["F1\n}\nF2 dir\n}\nF3\nx\n}", [[3, "the rest of the line after F2 is ignored"],
                                    [7, "no line break ends this line"], [5, "never closed"]]],
+    ["F1\n}\nctrl F9\nx\n}\n", [[3, "in DOSBox ctrl F9 closes DOSBox"]]],
 ];
 for (const [text, expected] of hintCases) {
     await check("hints of " + JSON.stringify(text), async problems => {
@@ -355,6 +358,23 @@ await check("a damaged KEYS.MAC leaves the editor as it was", async problems => 
     if (await page.$("a#download") !== null)
         problems.push("a#download present");
     problems.push(...await axe("a damaged KEYS.MAC opened"));
+});
+
+// By now the whole table, a KEYS.MAC and a damaged one have been opened,
+// and texts typed: the page made its two instances when it started.
+await check("one instance of each module serves every edit, in the page and in its worker", async problems => {
+    const made = () => page.evaluate(() => window.keycompPage.instantiations());
+    const here = await made();
+    if (here.page !== 2)
+        problems.push(`the page made ${here.page} instances`);
+    // Texts beyond what the page compiles at once go to the worker: two
+    // that compile (blank lines are read and skipped) and one that does not.
+    const large = "F1\nx\n}\n" + "\n".repeat(70 * 1024);
+    for (const text of [large, large + "F2\n}\n", large + "F3\n" + "y".repeat(300) + "\n}\n"])
+        await setText(text);
+    const after = await made();
+    if (after.page !== 2 || after.worker !== 2)
+        problems.push("after three large texts: " + JSON.stringify(after));
 });
 
 await check("a KEYS.TXT opened and saved unchanged keeps every byte", async problems => {

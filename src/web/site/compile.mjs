@@ -1,10 +1,11 @@
 // One compile of a KEYS.TXT and all that the page shows of it, as one
 // result: keycomp's run (its message, status and KEYS.MAC), the hints, the
 // line of the fault, the first definition of each keystroke, and the
-// keys of the keyboard picture from the KEYS.MAC. The page calls it at
-// once for a small text and through worker.mjs for a large one, so that
-// no compile holds the page up.
-import {findHints, keydumpJobs, runKeycomp, runKeydump} from "./programs.mjs";
+// keys of the keyboard picture from the KEYS.MAC, each as the modules give
+// it. The page calls it at once for a small text and through worker.mjs
+// for a large one, so that no compile holds the page up; each keeps one
+// instance of each module (programsOf) for all its compiles.
+import {Program, findHints, keydumpJobs, runKeycomp, runKeydump} from "./programs.mjs";
 import {asUtf8, decode} from "./cp437.mjs";
 
 // The hints listed; beyond these the result counts them only.
@@ -36,19 +37,9 @@ function keycompOver(module, bytes) {
     return {...runKeycomp(module, files), mac: written};
 }
 
-// The picture's keys for a KEYS.MAC that keydump takes: name, row, column,
-// width, marks, and per modifier the code (0 for none) and the entry
-// (null for no definition).
-function keyboardOf(module, mac) {
-    const dump = runKeydump(module, mac, "KEYS.MAC", keydumpJobs.keyboard);
-    if (dump.status !== 0)
-        return null;
-    return decode(dump.stdout).split("\n").filter(Boolean).map(row => {
-        const [name, line, x, width, marks, ...columns] = row.split("\t");
-        const codes = columns.map(c => Number(c.split(" ")[0]));
-        const entries = columns.map(c => (c.split(" ")[1] === "-" ? null : Number(c.split(" ")[1])));
-        return {name, line: +line, x: +x, width: +width, marks, codes, entries};
-    });
+// The Programs of the two compiled modules ({keycomp, keydump}).
+export function programsOf(modules) {
+    return {keycomp: new Program(modules.keycomp), keydump: new Program(modules.keydump)};
 }
 
 // The lines holding UTF-8 characters beyond ASCII, where the bytes are
@@ -64,22 +55,23 @@ function utf8Hints(bytes) {
             line++;
         } else if (b >= 0xc0 && marked !== line) {
             marked = line;
-            hints.push({line, text: "this line is UTF-8 text (a character beyond ASCII is several bytes): " +
+            hints.push({line, kind: "utf8", text: "this line is UTF-8 text (a character beyond ASCII is several bytes): " +
                 "keycomp reads each byte as a character of code page 437"});
         }
     }
     return hints;
 }
 
-export function compileKeys(modules, bytes, lost = []) {
-    const run = keycompOver(modules.keycomp, bytes);
+// Compiles `bytes` with `programs` (programsOf).
+export function compileKeys(programs, bytes, lost = []) {
+    const run = keycompOver(programs.keycomp, bytes);
     let hintCount = 0;
     const hints = [];
     const first = {};
-    const found = findHints(modules.keycomp, bytes, lost, {
-        hint(line, text) {
+    const found = findHints(programs.keycomp, bytes, lost, run.reached, {
+        hint(line, kind, text) {
             if (hintCount++ < HINT_LIMIT)
-                hints.push({line, text: decode(text())});
+                hints.push({line, kind, text: decode(text())});
         },
         definition(line, code) {
             if (!(code in first))
@@ -92,17 +84,20 @@ export function compileKeys(modules, bytes, lost = []) {
     }
     hints.sort((a, b) => a.line - b.line);
     const status = run.status;
+    const keyboard = status === 0 ? runKeydump(programs.keydump, run.mac, "KEYS.MAC", keydumpJobs.keyboard).keyboard
+        : null;
     return {
         status,
         printed: decode(run.printed),
-        line: status === 0 ? 0 : found.faultLine(run.reached),
+        line: status === 0 ? 0 : found.faultLine,
         lines: found.lines,
         mac: status === 0 ? run.mac : null,
         hints,
         hintCount,
-        utf8: hints.some(h => h.text.startsWith("this line is UTF-8")),
+        utf8: hints.some(h => h.kind === "utf8"),
         definitions: first,
-        keys: status === 0 ? keyboardOf(modules.keydump, run.mac) : null,
+        keys: keyboard && keyboard.keys,
+        texts: keyboard && keyboard.texts,
     };
 }
 

@@ -10,8 +10,8 @@
 // in part, read-only, and compiled and saved whole. Every change the page
 // makes to the text goes through the editor's undo.
 import {decode, fromUtf8, lineMode, toBytes, toText} from "./cp437.mjs";
-import {compileKeys, dataUrl} from "./compile.mjs";
-import {runKeydump, keydumpJobs} from "./programs.mjs";
+import {compileKeys, dataUrl, programsOf} from "./compile.mjs";
+import {instantiations, runKeydump, keydumpJobs} from "./programs.mjs";
 import {Dos} from "./dos.mjs";
 
 // A text compiled on the page itself up to this size; a larger one in the
@@ -43,12 +43,16 @@ const state = {
     run: 0,
     definitions: {},         // keystroke code: the line of its first definition
     lastGood: null,          // the KEYS.MAC of the last text that compiled
+    texts: [],               // where each of its entries' text lies (keydump's keyboard)
     fault: 0,
     hinted: new Set(),
     lines: 1,
 };
 
-let modules, dos, worker = null, workerBusy = false, pending = null;
+let modules, programs, dos, worker = null, workerBusy = false, pending = null;
+// The instances of the modules the worker made so far, as its last result
+// said.
+let workerInstantiations = 0;
 
 // --- The results shown ------------------------------------------------
 
@@ -95,6 +99,20 @@ function drawGutter() {
     $("marks").innerHTML = bands.join("");
     gutter.style.minWidth = `${String(state.lines).length + 1}ch`;
     gutter.style.paddingTop = `calc(0.3rem + ${first * height - source.scrollTop}px)`;
+}
+
+// The gutter of a new result, drawn once before the next frame is laid
+// out: reading the editor's scroll and size at once would make the browser
+// lay out the new text twice.
+let gutterDue = false;
+function drawGutterSoon() {
+    if (gutterDue)
+        return;
+    gutterDue = true;
+    requestAnimationFrame(() => {
+        gutterDue = false;
+        drawGutter();
+    });
 }
 
 function lineCount(text) {
@@ -146,7 +164,7 @@ function show(result, textUrl) {
     state.fault = result.line;
     state.lines = lineCount(source.value);
     showHints(result);
-    drawGutter();
+    drawGutterSoon();
     // A file shown in part is saved through a blob: address, which costs
     // nothing to make; the rest as data: addresses.
     URL.revokeObjectURL(downloadText.dataset.blob ?? "");
@@ -159,6 +177,7 @@ function show(result, textUrl) {
     showDownloads(result.mac);
     if (result.status === 0) {
         state.lastGood = result.mac;
+        state.texts = result.texts;
         if (result.keys)
             drawKeyboard(result.keys);
     }
@@ -180,7 +199,7 @@ function compile(bytes, lost = []) {
     state.bytes = bytes;
     const generation = ++state.generation;
     if (bytes.length <= AT_ONCE || worker === null) {
-        show(compileKeys(modules, bytes, lost));
+        show(compileKeys(programs, bytes, lost));
         return;
     }
     pending = {generation, bytes, lost, saved: !state.readOnly};
@@ -203,6 +222,7 @@ function startWorker() {
     worker.postMessage({modules});
     worker.onmessage = ({data}) => {
         workerBusy = false;
+        workerInstantiations = data.result.instantiations;
         // A result of a text edited since is not shown: the latest is on
         // its way.
         if (data.generation === state.generation)
@@ -214,7 +234,7 @@ function startWorker() {
         worker = null;
         workerBusy = false;
         if (pending !== null)
-            show(compileKeys(modules, pending.bytes, pending.lost));
+            show(compileKeys(programs, pending.bytes, pending.lost));
     };
 }
 
@@ -462,7 +482,7 @@ function openBytes(name, bytes) {
     if (/\.mac$/i.test(name)) {
         // The check counts as a run of its own; a damaged file leaves the
         // editor as it was.
-        const dump = runKeydump(modules.keydump, bytes, name, keydumpJobs.text);
+        const dump = runKeydump(programs.keydump, bytes, name, keydumpJobs.text);
         showMessage(decode(dump.printed), dump.status, 0);
         if (dump.status !== 0) {
             showDownloads(null);
@@ -496,16 +516,11 @@ function convertFromUtf8() {
 
 // --- The keyboard picture --------------------------------------------------
 
-// The texts of KEYS.MAC entry `entry`, as lines.
-function entryText(mac, entry) {
-    let count = 0;
-    while (mac[4 * count] !== 0 || mac[4 * count + 1] !== 0)
-        count++;
-    const textStart = 4 * count + 2;
-    const offset = mac[4 * entry + 2] | (mac[4 * entry + 3] << 8);
-    const start = textStart + offset;
-    const end = mac.indexOf(0, start);
-    return decode(mac.subarray(start, end)).replace(/\r\n/g, "\n");
+// The text of entry `entry` of the last KEYS.MAC that compiled, as lines,
+// where keydump found it.
+function entryText(entry) {
+    const [start, end] = state.texts[entry];
+    return decode(state.lastGood.subarray(start, end)).replace(/\r\n/g, "\n");
 }
 
 const layer = () => document.querySelector("#layer input:checked").value;
@@ -517,7 +532,7 @@ function describeKey(key) {
         if (key.codes[column] === 0)
             lines.push(`${words}: no code`);
         else if (key.entries[column] !== null)
-            lines.push(`${words}:\n` + entryText(state.lastGood, key.entries[column])
+            lines.push(`${words}:\n` + entryText(key.entries[column])
                 .replace(/\n$/, "").replace(/^/gm, "  "));
     });
     return lines.length ? lines.join("\n") : `${key.name}: no definition`;
@@ -742,6 +757,7 @@ async function start() {
         bytesOf(`examples/${example.value}`),
     ]);
     modules = {keycomp: k, keydump: d};
+    programs = programsOf(modules);
     const kept = keptText();
     const bytes = kept ? kept.bytes : new Uint8Array(first);
     state.mode = kept ? kept.mode : lineMode(bytes);
@@ -795,6 +811,7 @@ async function start() {
     window.keycompPage = {
         dosReadFile: name => dos.readFile(name),
         sourceBytes: () => state.bytes.slice(),
+        instantiations: () => ({page: instantiations, worker: workerInstantiations}),
     };
 }
 
