@@ -6,6 +6,7 @@
 // gets.
 import fs from "node:fs";
 import {launch} from "./chromium.mjs";
+import {check, finish, runsOf, setTextOf, waitForRunOf} from "./checks.mjs";
 
 const [url, manifestPath] = process.argv.slice(2);
 const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
@@ -14,43 +15,14 @@ const hexOf = b => b.toString(16).toUpperCase().padStart(2, "0");
 const codePoint = c => c === undefined ? "nothing" :
     [...c].map(x => "U+" + x.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")).join(" ");
 
-let passed = 0, failed = 0;
-async function check(name, body) {
-    const problems = [];
-    try {
-        await body(problems);
-    } catch (e) {
-        problems.push(String(e.stack || e));
-    }
-    if (problems.length) {
-        failed++;
-        console.log("FAIL " + name);
-        for (const p of problems.slice(0, 20))
-            console.log("     " + p);
-        if (problems.length > 20)
-            console.log(`     and ${problems.length - 20} more`);
-    } else {
-        passed++;
-        console.log("ok   " + name);
-    }
-}
-
 const browser = await launch();
 const page = await browser.newPage();
 const errors = [];
 page.on("pageerror", e => errors.push(e.message));
 
-const runs = () => page.$eval("#message", e => Number(e.dataset.run));
-const waitForRun = run => page.waitForFunction(
-    r => Number(document.querySelector("#message").dataset.run) >= r, {timeout: 10000}, run);
-async function setText(text) {
-    const before = await runs();
-    await page.$eval("#source", (e, t) => {
-        e.value = t;
-        e.dispatchEvent(new Event("input", {bubbles: true}));
-    }, text);
-    await waitForRun(before + 1);
-}
+const runs = () => runsOf(page);
+const waitForRun = run => waitForRunOf(page, run);
+const setText = text => setTextOf(page, text);
 async function downloaded(selector) {
     const href = await page.$eval(selector, a => a.href).catch(() => null);
     return href === null ? null : Buffer.from(href.split(",")[1], "base64");
@@ -110,5 +82,4 @@ await check("no errors in the page", async problems => {
 });
 
 await browser.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exitCode = failed || !passed ? 1 : 0;
+finish();

@@ -14,14 +14,13 @@ test is skipped and says why (exit status 77).
 import json
 import os
 import shutil
-import subprocess
 import sys
 
 import end_to_end_cases as table
 import host_run
+import site_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = os.path.join(HERE, "..", "..")
 SKIPPED = 77
 
 
@@ -88,19 +87,12 @@ def main():
         return SKIPPED
     site = os.path.abspath(sys.argv[1])
     scratch = host_run.scratch_directory()
-    server = subprocess.Popen([sys.executable, os.path.join(TOP, "src", "web", "serve.py"), site,
-                               "--port", "0"], stdout=subprocess.PIPE, text=True)
     try:
-        url = server.stdout.readline().strip()
         path = os.path.join(scratch, "manifest.json")
         with open(path, "w") as f:
             json.dump(manifest(scratch), f)
-        done = subprocess.run(["node", os.path.join(HERE, "cp437_page_test.mjs"), url, path],
-                              timeout=300)
-        return done.returncode
+        return site_server.run_node(site, os.path.join(HERE, "cp437_page_test.mjs"), path, 300)
     finally:
-        server.terminate()
-        server.wait()
         host_run.remove(scratch)
 
 

@@ -5,6 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
 import {launch} from "./chromium.mjs";
+import {check, finish, runsOf, setTextOf, waitForRunOf} from "./checks.mjs";
 import {AxePuppeteer} from "@axe-core/puppeteer";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -15,27 +16,6 @@ const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
 const hex = h => Uint8Array.from(h.match(/../g) || [], b => parseInt(b, 16));
 const origin = new URL(url).origin;
 
-let passed = 0, failed = 0;
-function report(name, problems) {
-    if (problems.length) {
-        failed++;
-        console.log("FAIL " + name);
-        for (const p of problems)
-            console.log("     " + p);
-    } else {
-        passed++;
-        console.log("ok   " + name);
-    }
-}
-async function check(name, body) {
-    const problems = [];
-    try {
-        await body(problems);
-    } catch (e) {
-        problems.push(String(e.stack || e));
-    }
-    report(name, problems);
-}
 const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 const show = bytes => Buffer.from(bytes.slice(0, 48)).toString("hex");
 
@@ -48,9 +28,8 @@ page.on("pageerror", e => errors.push(e.message));
 
 const message = () => page.$eval("#message", e => ({
     text: e.textContent, status: e.dataset.status, line: e.dataset.line, run: Number(e.dataset.run)}));
-const runs = async () => (await message()).run;
-const waitForRun = run => page.waitForFunction(
-    r => Number(document.querySelector("#message").dataset.run) >= r, {timeout: 10000}, run);
+const runs = () => runsOf(page);
+const waitForRun = run => waitForRunOf(page, run);
 async function downloadBytes() {
     const href = await page.$eval("a#download", a => a.href).catch(() => null);
     return href === null ? null : Uint8Array.from(Buffer.from(href.split(",")[1], "base64"));
@@ -61,17 +40,7 @@ async function open(file) {
     await input.uploadFile(file);
     return before;
 }
-// The text put into the editor as if typed at once, and its result shown:
-// the gutter and the marks in the text are drawn before the next frame.
-async function setText(text) {
-    const before = await runs();
-    await page.$eval("#source", (e, t) => {
-        e.value = t;
-        e.dispatchEvent(new Event("input", {bubbles: true}));
-    }, text);
-    await waitForRun(before + 1);
-    await page.evaluate(() => new Promise(drawn => requestAnimationFrame(() => drawn())));
-}
+const setText = text => setTextOf(page, text);
 const hints = () => page.$$eval("#hints li", items => items.map(i => [Number(i.dataset.line), i.textContent]));
 const defined = () => page.$$eval("#keyboard [data-key]", keys =>
     Object.fromEntries(keys.filter(k => k.dataset.defined).map(k => [k.dataset.key, k.dataset.defined])));
@@ -924,5 +893,4 @@ await check("no errors in the page", async problems => {
 });
 
 await browser.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exitCode = failed || !passed ? 1 : 0;
+finish();

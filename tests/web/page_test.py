@@ -15,11 +15,11 @@ the site (npm ci --prefix src/web) the DOS's checks are, and say so.
 import json
 import os
 import shutil
-import subprocess
 import sys
 
 import end_to_end_cases as table
 import host_run
+import site_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.join(HERE, "..", "..")
@@ -116,10 +116,7 @@ def main():
         return SKIPPED
     site, keycomp, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
     scratch = host_run.scratch_directory()
-    server = subprocess.Popen([sys.executable, os.path.join(TOP, "src", "web", "serve.py"), site,
-                               "--port", "0"], stdout=subprocess.PIPE, text=True)
     try:
-        url = server.stdout.readline().strip()
         manifest = os.path.join(scratch, "manifest.json")
         with open(manifest, "w") as f:
             files = prepare(keycomp, keydump, scratch)
@@ -132,12 +129,8 @@ def main():
             shutil.copy(os.path.join(site, "keycomp.html"), alone)
             files["singleFile"] = os.path.join(alone, "keycomp.html")
             json.dump(files, f)
-        done = subprocess.run(["node", os.path.join(HERE, "page_test.mjs"), url, manifest],
-                              timeout=540)
-        return done.returncode
+        return site_server.run_node(site, os.path.join(HERE, "page_test.mjs"), manifest, 540)
     finally:
-        server.terminate()
-        server.wait()
         host_run.remove(scratch)
 
 
