@@ -4,14 +4,17 @@ resident and the memory KEYCOMP.COM and KEYDUMP.COM take (from the DOS
 build's size report, each stated figure a bound that holds and lies near
 it), the sizes of KEYCOMP.COM and KEYDUMP.COM in HACKING.md (exactly), the README's keyboard drawing and its messages of an unknown key (from
 the host programs), the DOS programs its route from the source tree copies
-(after the dos workflow), and the examples that have a remark after each
-key name.
+(after the dos workflow), the examples that have a remark after each
+key name, and the number of keystrokes KEYS.TXT can define, which DOSBox-X's
+row of the player's table presses (from the keyboard's table of codes), and
+the version of the npm package it runs (from its lock file).
 
 usage: figures.py DOS_BUILD KEYCOMP KEYDUMP
 
 Run by .ci/release-checks after the dos workflow.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -188,6 +191,24 @@ def check_source_route():
         ([] if files else ["the README's route from the source tree copies no DOS program"])
 
 
+def check_pressed(name, document):
+    """The keystrokes that the README and the manual say DOSBox-X keeps none
+    of: as many as the player's DOSBox-X row presses, in the emulator that
+    the lock file pins."""
+    sys.path.insert(0, os.path.join(TOP, "tests", "cases"))
+    import keyboard_codes
+    count = sum(1 for _, codes in keyboard_codes.KEYS for code in codes if code)
+    with open(os.path.join(TOP, "tests", "dos", "dosbox-x", "package-lock.json")) as f:
+        version = json.load(f)["packages"]["node_modules/emulators"]["version"]
+    problems = []
+    said = flat(document)
+    if not re.search(r"emulators\W? %s, its key bindings as they come\), keeps none of them: "
+                     r"each of the %d keystrokes" % (re.escape(version), count), said):
+        problems.append("%s does not say that DOSBox-X (emulators %s) keeps none of the %d "
+                        "keystrokes" % (name, version, count))
+    return problems
+
+
 def main():
     dos_build, keycomp, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
     measured = size_report(dos_build)
@@ -213,6 +234,8 @@ def main():
     report.check("README.md: the messages of an unknown key", check_unknown_keys(keycomp))
     report.check("README.md: the route from the source tree", check_source_route())
     report.check("README.md: the examples with a remark after each key name", check_remarks())
+    for name in ("README.md", "man/dos-manual.txt"):
+        report.check("%s: the keystrokes DOSBox-X keeps" % name, check_pressed(name, text(name)))
     return report.finish()
 
 

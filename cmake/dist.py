@@ -7,8 +7,8 @@ OUTPUT_DIR is made afresh and gets:
   each FILE as it is (the .deb, the Windows zip, the DOS zip and image)
   keycomp-VERSION-site.zip   the browser page, SITE_DIR in one folder
                              keycomp-VERSION-site/, for any web server
-  keycomp.html               the page in a single file, where the site
-                             build makes one
+  keycomp.html               the page in a single file, as the site build
+                             made it (the .deb and the Windows zip carry it)
   keycomp-VERSION.tar.gz     the source: the files git tracks, in one
                              folder keycomp-VERSION/
   SHA256SUMS                 the SHA-256 of each file above, as sha256sum
@@ -108,8 +108,7 @@ def main():
     for path in sys.argv[5:]:
         shutil.copyfile(path, os.path.join(output, os.path.basename(path)))
     site_zip(os.path.join(output, "keycomp-%s-site.zip" % version), version, source, site)
-    if os.path.exists(os.path.join(site, SINGLE_PAGE)):
-        shutil.copyfile(os.path.join(site, SINGLE_PAGE), os.path.join(output, SINGLE_PAGE))
+    shutil.copyfile(os.path.join(site, SINGLE_PAGE), os.path.join(output, SINGLE_PAGE))
     source_archive(os.path.join(output, "keycomp-%s.tar.gz" % version), version, source)
     names = sorted(os.listdir(output))
     with open(os.path.join(output, "SHA256SUMS"), "w") as sums:

@@ -36,6 +36,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/man/dos-manual.t
               ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The browser page in a single file, to open from disk.
+if(KEYCOMP_WEB)
+  install(FILES ${web_site_dir}/keycomp.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 # The MS-DOS programs, for DOSBox and the like.
 if(KEYCOMP_DOS)
   install(FILES ${dos_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/keycomp/dos)
@@ -61,9 +65,9 @@ KEYPLAY.COM, a resident MS-DOS program, makes each defined key type its
 text; keydump checks a KEYS.MAC, writes it back as KEYS.TXT, or draws the
 keyboard with the keys it defines.
 .
-The package holds keycomp and keydump, their manual pages, and the MS-DOS
+The package holds keycomp and keydump, their manual pages, the MS-DOS
 programs KEYCOMP.COM, KEYDUMP.COM and KEYPLAY.COM for DOSBox and the like,
-with their manual.")
+with their manual, and keycomp.html, keycomp in a web page of one file.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)

@@ -2,10 +2,16 @@
 # that name with the two programs, README.TXT, LICENSE.TXT, the example
 # KEYS.TXT beside keycomp.exe (so that keycomp.exe run where it was unpacked
 # compiles it), the other examples in examples\, the manual pages as HTML,
-# and the DOS programs with their manual in dos\. Its text files are in
-# CR LF, their lines at most 79 characters (cmake/text_file.py).
+# the DOS programs with their manual in dos\, and the page in one file in
+# page\. Its text files are in CR LF, their lines at most 79 characters
+# (cmake/text_file.py).
 install(TARGETS keycomp keydump RUNTIME DESTINATION .)
 install(FILES ${dos_programs} DESTINATION dos)
+# The browser page in a single file, in page\: keycomp.html beside the
+# programs is keycomp.exe's manual.
+if(web_site_dir)
+  install(FILES ${web_site_dir}/keycomp.html DESTINATION page)
+endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB examples RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.TXT)

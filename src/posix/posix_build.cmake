@@ -41,6 +41,10 @@ if(KEYCOMP_DOS)
     VERBATIM USES_TERMINAL)
 endif()
 
+# The WebAssembly programs and the browser page, before the Windows build,
+# which takes the page's keycomp.html from this build.
+include(cmake/web_site_build.cmake)
+
 # The Windows programs, built with MinGW-w64 and tested under Wine with the
 # rest. Without the cross-compiler they are left out and their test says so.
 find_program(KEYCOMP_MINGW_CXX x86_64-w64-mingw32-g++-posix)
@@ -52,32 +56,24 @@ endif()
 option(KEYCOMP_WINDOWS "Build the Windows programs too, in <build>/windows" ${windows_default})
 if(KEYCOMP_WINDOWS)
   # Built as the windows preset builds it, so that its zip is that one; the
-  # zip takes the DOS programs of this build, which are built once.
+  # zip takes the DOS programs and the page's keycomp.html of this build,
+  # which are built once.
   set(windows_flags -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
                     -DKEYCOMP_STATIC=ON)
+  if(KEYCOMP_WEB)
+    list(APPEND windows_flags -DKEYCOMP_SITE_BUILD=${web_site_dir})
+  else()
+    list(APPEND windows_flags -DKEYCOMP_WEB=OFF)
+  endif()
   if(KEYCOMP_DOS)
     add_cross_build(windows mingw.cmake ${windows_flags} -DKEYCOMP_DOS_BUILD=${dos_dir})
     add_dependencies(keycomp_windows keycomp_dos)
   else()
     add_cross_build(windows mingw.cmake ${windows_flags})
   endif()
-endif()
-
-# keycomp.wasm and keydump.wasm, built with Debian's clang for wasm32 and
-# its lld in <build>/web, and the browser page around them in <build>/site.
-# Without the compiler or the linker they are left out and their tests say
-# so.
-find_program(KEYCOMP_WASM_CXX clang++-14)
-find_program(KEYCOMP_WASM_LD wasm-ld)
-if(KEYCOMP_WASM_CXX AND KEYCOMP_WASM_LD)
-  set(web_default ON)
-else()
-  set(web_default OFF)
-endif()
-option(KEYCOMP_WEB "Build keycomp.wasm, keydump.wasm and the browser page too" ${web_default})
-if(KEYCOMP_WEB)
-  add_cross_build(web wasm.cmake -DCMAKE_CXX_COMPILER=${KEYCOMP_WASM_CXX})
-  include(src/web/site.cmake)
+  if(KEYCOMP_WEB)
+    add_dependencies(keycomp_windows web_site)
+  endif()
 endif()
 
 # The platform in memory, for the tests and the fuzzers alike.

@@ -6,12 +6,12 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web_site_dir ${CMAKE_BINARY_DIR}/site)
 set(web_site_depends keycomp_web)
-if(KEYCOMP_DOS)
+if(TARGET keycomp_dos)
   list(APPEND web_site_depends keycomp_dos)
 endif()
 add_custom_target(web_site ALL
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make_site.py ${web_site_dir}
-          ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/web ${CMAKE_BINARY_DIR}/dos
+          ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/web ${dos_dir}
           ${CMAKE_SOURCE_DIR}/examples ${PROJECT_VERSION}
   DEPENDS ${web_site_depends}
   VERBATIM)

@@ -484,7 +484,7 @@ def case_commands(host_dir, dos):
         else:
             lines.append(feed(mode, case + ".K", codes))
         lines += [run(case + "U", "/U"), feed("M", case + "U.MEM")]
-    lines += emptied_commands(dos)
+    lines += emptied_commands(dos) + pressed_commands(host_dir, dos)
     for name, keys_txt in (("SMALL", SMALL), ("BIGGER", BIGGER),
                            ("CLIENT", per_dos(dos, CLIENTS)), ("CTRLC", CTRL_C)):
         write(os.path.join(host_dir, "R", name, "KEYS.TXT"), keys_txt)
@@ -814,6 +814,66 @@ def check_emptied(host_dir, out_dir, report, loads, dos):
                  + loads.expect_back("TICKU.MEM"))
 
 
+# Every keystroke KEYS.TXT can define, pressed on DOSBox-X's emulated
+# keyboard (by its runner, tests/dos/dosbox-x/dosbox_x_run.js) while a
+# program waits in the BIOS (INT 16h 00h), no player loaded: a keystroke the
+# emulator keeps for itself never reaches the program. Nothing presses
+# DOSBox's keyboard from outside, so the row is DOSBox-X's alone. The
+# emulator's key codes (those of its keyboard mapping): a character key's is
+# its character, upper case for a letter; Ins and Del are the keypad's (the
+# table's codes with shift are theirs, Num Lock off).
+EMULATOR_KEYS = {"Esc": 256, "Enter": 257, "tab": 258, "BackSpace": 259, "Space": 32,
+                 "Ins": 320, "Del": 330}
+EMULATOR_F1 = 290
+EMULATOR_MODIFIERS = [[], [340], [341], [342]]  # none, left shift, left ctrl, left alt
+PRESSED_FILE = "PRESSED.KEY"
+PRESSED_ROW = "every keystroke KEYS.TXT can define, pressed on the emulated keyboard, reaches " \
+              "a program reading INT 16h 00h with the keyboard's code: DOSBox-X keeps none " \
+              "of them for itself"
+
+
+def emulator_key(name):
+    if name in EMULATOR_KEYS:
+        return EMULATOR_KEYS[name]
+    if name[0] == "F" and name[1:].isdigit():
+        return EMULATOR_F1 + int(name[1:]) - 1
+    return ord(name.upper())
+
+
+def pressed_keystrokes():
+    """(the keystroke as KEYS.TXT names it, the emulator's keys held for it,
+    its code) for every keystroke with a code, in the table's order."""
+    return [(keyboard_codes.MODIFIER_WORDS[column] + name,
+             EMULATOR_MODIFIERS[column] + [emulator_key(name)], code)
+            for column in range(4) for name, codes in keyboard_codes.KEYS
+            for code in [codes[column]] if code]
+
+
+def pressed_commands(host_dir, dos):
+    if dos != "dosbox-x":
+        return []
+    keystrokes = pressed_keystrokes()
+    write(os.path.join(host_dir, PRESSED_FILE),
+          "".join(" ".join(map(str, keys)) + "\n" for _, keys, _ in keystrokes).encode())
+    return ["echo KEYFEED: press " + PRESSED_FILE,
+            "C:\\KEYFEED.COM /O C:\\OUT\\PRESSED.O %d" % len(keystrokes)]
+
+
+def check_pressed(out_dir, report, dos):
+    if dos != "dosbox-x":
+        return
+    keystrokes = pressed_keystrokes()
+    got = words(read(out_dir, "PRESSED.O") or b"")
+    problems = [] if got[:1] == [0] else ["KEYFEED read nothing: %r" % got]
+    for i, (name, _, code) in enumerate(keystrokes):
+        read_code = got[i + 1] if i + 1 < len(got) else None
+        if read_code != code:
+            problems.append("%s: read %s, not %04X" % (
+                name, "nothing" if read_code is None else "%04X" % read_code, code))
+            break
+    report.check(PRESSED_ROW + " (%d keystrokes)" % len(keystrokes), problems)
+
+
 def read(out_dir, name):
     path = os.path.join(out_dir, name)
     if not os.path.exists(path):
@@ -1101,6 +1161,7 @@ def check(host_dir, out_dir, report, keyplay, dos="dosbox"):
                  + expect_run(out_dir, "CONU", 0, "keyplay: unloaded\n"))
     check_console(host_dir, out_dir, report, loads, hooked)
     check_emptied(host_dir, out_dir, report, loads, dos)
+    check_pressed(out_dir, report, dos)
     check_beside(host_dir, out_dir, report, loads, dos)
     check_upper(out_dir, report, hooked, dos)
     if loads.sizes:

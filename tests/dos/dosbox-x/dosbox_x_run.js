@@ -20,6 +20,12 @@
 // (The console the runner sees is the shell's own output, not that of the
 // programs it runs.)
 //
+// Keystrokes on the emulated keyboard: a line `KEYFEED: press NAME` (NAME
+// a file under DRIVE) makes the runner wait PRESS_DELAY_MS as above, then
+// press each keystroke of the file, one a line: the emulator's key codes,
+// held down in order, each a few frames after the one before, and let go
+// in the reverse order.
+//
 // Exit status: 0 the marker appeared and the files are back; 1 it did not
 // appear within SECONDS (DRIVE is left as it was, the console's last lines
 // are shown); 2 a usage or host error; 3 the emulator died (its WebAssembly
@@ -39,10 +45,12 @@ const EXIT_WAIT_MS = 2000;
 const CONSOLE_LINES = 40; // of the console shown when a run fails
 const CONSOLE_TAIL = 512; // characters searched for the marker's command
 const PRESS_BREAK = "KEYFEED: press Ctrl-Break";
+const PRESS_FILE = "KEYFEED: press ";
 // The emulator's key codes (those of its keyboard mapping).
 const KEY_LEFT_CTRL = 341;
 const KEY_PAUSE = 284;
 const KEY_STEP_MS = 50;
+const KEYSTROKE_STEP_MS = 20;
 const PRESS_DELAY_MS = 1500;
 
 const CONFIGURATION = [
@@ -193,6 +201,23 @@ async function pressCtrlBreak(ci) {
     }
 }
 
+// Each keystroke of a file under the drive, PRESS_DELAY_MS from now.
+async function pressKeystrokes(ci, file) {
+    const keystrokes = fs.readFileSync(file, "latin1").split(/\r?\n/).filter((line) => line)
+        .map((line) => line.trim().split(/\s+/).map(Number));
+    await sleep(PRESS_DELAY_MS);
+    for (const keys of keystrokes) {
+        for (const key of keys) {
+            ci.sendKeyEvent(key, true);
+            await sleep(KEYSTROKE_STEP_MS);
+        }
+        for (const key of [...keys].reverse()) {
+            ci.sendKeyEvent(key, false);
+            await sleep(KEYSTROKE_STEP_MS);
+        }
+    }
+}
+
 async function main(argv) {
     if (argv.length < 4) {
         process.stderr.write("usage: node dosbox_x_run.js DRIVE MARKER SECONDS COMMAND...\n");
@@ -248,8 +273,13 @@ async function main(argv) {
     ci.events().onStdout((text) => {
         const lines = (pressLine + text).split(/\r?\n/);
         pressLine = lines.pop();
-        if (lines.some((line) => line === PRESS_BREAK)) {
-            pressCtrlBreak(ci);
+        for (const line of lines) {
+            if (line === PRESS_BREAK) {
+                pressCtrlBreak(ci);
+            } else if (line.startsWith(PRESS_FILE)) {
+                pressKeystrokes(ci, path.join(drive, line.slice(PRESS_FILE.length)))
+                    .catch((e) => dies(String(e)));
+            }
         }
         consoleTail = (consoleTail + text).slice(-CONSOLE_TAIL);
         consoleLines.push(...text.split(/\r?\n/).filter((line) => line));
