@@ -64,6 +64,9 @@ def main():
             port = taken.getsockname()[1]
             report.check("a port in use: one line that says so and names --port",
                          check_refused(site, port, ["port %d is in use" % port, "--port"]))
+        for port in (65536, -1):
+            report.check("no such port (%d): one line that says so" % port,
+                         check_refused(site, port, ["no port %d" % port, "65535"]))
         if os.geteuid() != 0:
             report.check("a port only root may take: one line with the reason",
                          check_refused(site, 80, ["cannot serve on port 80"]))
