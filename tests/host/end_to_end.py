@@ -171,8 +171,8 @@ def replaced_in_order(program, windows):
 def leftovers(program, windows):
     """Files a killed run left beside KEYS.MAC are removed; names near
     theirs stay, and so does one that a run at work holds open (as
-    HOLD_OPEN.EXE holds it, sharing nothing); once that is let go, the next
-    run removes it."""
+    HOLD_OPEN.EXE holds it, as a run does: for writing, sharing delete
+    only); once that is let go, the next run removes it."""
     # Names differ only in case on Windows: keys.mac.new-abcdef is of the
     # temporary naming there.
     not_ours = [name for name in NOT_OURS if name.upper() != "KEYS.MAC.NEW-ABCDEF"]
@@ -185,7 +185,7 @@ def leftovers(program, windows):
         os.mkdir(os.path.join(directory, "KEYS.MAC.new-dir000"))
         problems = []
         status, _, err = windows.wine.run(windows.hold_open, directory,
-                                          ["none", "KEYS.MAC.new-atwork",
+                                          ["delete", "KEYS.MAC.new-atwork",
                                            windows.wine.path(program)])
         kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000"] + not_ours)
         names = sorted(os.listdir(directory))
