@@ -183,11 +183,15 @@ def leftovers(program, windows):
         for name in OURS + not_ours + ["KEYS.MAC.new-atwork"]:
             host_run.write(os.path.join(directory, name), table.OLD)
         os.mkdir(os.path.join(directory, "KEYS.MAC.new-dir000"))
+        # A read-only file is the user's to keep, whatever its name.
+        host_run.write(os.path.join(directory, "KEYS.MAC.new-rdonly"), table.OLD)
+        os.chmod(os.path.join(directory, "KEYS.MAC.new-rdonly"), 0o444)
         problems = []
         status, _, err = windows.wine.run(windows.hold_open, directory,
                                           ["delete", "KEYS.MAC.new-atwork",
                                            windows.wine.path(program)])
-        kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000"] + not_ours)
+        kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000", "KEYS.MAC.new-rdonly"] +
+                      not_ours)
         names = sorted(os.listdir(directory))
         if status != 0 or names != sorted(kept + ["KEYS.MAC.new-atwork"]):
             problems.append("status %d, stderr %r, files %s" % (status, err, names))
