@@ -6,9 +6,9 @@
 // "none" opens FILE with no sharing, so that no one else can open it at
 // all; "read-write" lets others read and write it but not delete, rename
 // or replace it; "delete" opens it for writing and lets others delete or
-// rename it only, as keycomp holds its temporary file. PROGRAM runs in the current directory with the standard
-// handles of this one. Status 90 when FILE cannot be opened, 91 when
-// PROGRAM cannot be run.
+// rename it only, as keycomp holds its temporary file. PROGRAM runs in
+// the current directory with the standard handles of this one. Status 90
+// when FILE cannot be opened, 91 when PROGRAM cannot be run.
 #include <windows.h>
 
 #include <string.h>
