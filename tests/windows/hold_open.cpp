@@ -54,8 +54,8 @@ int main(int argc, char **argv)
         access = GENERIC_WRITE;
         sharing = FILE_SHARE_DELETE;
     }
-    HANDLE held = CreateFileA(argv[2], access, sharing, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileA(argv[2], access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return 90;
 
