@@ -242,12 +242,16 @@ static void close_directory()
     directory_fd = -1;
 }
 
+static bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether the name in the directory still leads to the file `held`.
 static bool still_named(const char *name, const struct stat &held)
 {
     struct stat named;
-    return fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    return fstatat(directory_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, held);
 }
 
 // Removes the temporary file `name` if a killed run left it: a regular file
@@ -263,8 +267,8 @@ static void remove_if_left(const char *name)
     if (fd < 0)
         return;
     struct stat held;
-    if (fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(name, held))
+    if (fstat(fd, &held) == 0 && same_file(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        still_named(name, held))
         (void)unlinkat(directory_fd, name, 0);
     close(fd);
 }
@@ -312,7 +316,7 @@ static lock_outcome lock_temporary(int fd)
         (void)unlink(temporary_path);
         return lock_outcome::failed;
     }
-    bool ours = named_at_all && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    bool ours = named_at_all && same_file(named, held);
     if (got == 0 && ours)
         return lock_outcome::locked;
     if (ours)

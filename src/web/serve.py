@@ -34,6 +34,10 @@ def main():
         print("serve.py: no page in %s: cmake --workflow --preset web builds it" % options.site,
               file=sys.stderr)
         return 1
+    if not 0 <= options.port <= 65535:
+        print("serve.py: there is no port %d: choose one from 1 to 65535 (--port 0 takes any free "
+              "one)" % options.port, file=sys.stderr)
+        return 1
     handler = functools.partial(Handler, directory=options.site)
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), handler)

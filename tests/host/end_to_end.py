@@ -171,8 +171,8 @@ def replaced_in_order(program, windows):
 def leftovers(program, windows):
     """Files a killed run left beside KEYS.MAC are removed; names near
     theirs stay, and so does one that a run at work holds open (as
-    HOLD_OPEN.EXE holds it, sharing nothing); once that is let go, the next
-    run removes it."""
+    HOLD_OPEN.EXE holds it, as a run does: for writing, sharing delete
+    only); once that is let go, the next run removes it."""
     # Names differ only in case on Windows: keys.mac.new-abcdef is of the
     # temporary naming there.
     not_ours = [name for name in NOT_OURS if name.upper() != "KEYS.MAC.NEW-ABCDEF"]
@@ -183,11 +183,15 @@ def leftovers(program, windows):
         for name in OURS + not_ours + ["KEYS.MAC.new-atwork"]:
             host_run.write(os.path.join(directory, name), table.OLD)
         os.mkdir(os.path.join(directory, "KEYS.MAC.new-dir000"))
+        # A read-only file is the user's to keep, whatever its name.
+        host_run.write(os.path.join(directory, "KEYS.MAC.new-rdonly"), table.OLD)
+        os.chmod(os.path.join(directory, "KEYS.MAC.new-rdonly"), 0o444)
         problems = []
         status, _, err = windows.wine.run(windows.hold_open, directory,
-                                          ["none", "KEYS.MAC.new-atwork",
+                                          ["delete", "KEYS.MAC.new-atwork",
                                            windows.wine.path(program)])
-        kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000"] + not_ours)
+        kept = sorted(["KEYS.MAC", "KEYS.TXT", "KEYS.MAC.new-dir000", "KEYS.MAC.new-rdonly"] +
+                      not_ours)
         names = sorted(os.listdir(directory))
         if status != 0 or names != sorted(kept + ["KEYS.MAC.new-atwork"]):
             problems.append("status %d, stderr %r, files %s" % (status, err, names))

@@ -90,6 +90,9 @@ RESTARTED = {("open", "input"), ("read", "input"), ("flock", "temporary"),
              ("write", "temporary"), ("read", "target"), ("pwrite", "target"),
              ("write", "stdout")}
 EINTR = 4
+# Failures that are no fault: a file system that cannot sync a directory
+# says so with EINVAL, and the run completes.
+HARMLESS = {("fsync", "directory"): ("EINVAL", 22)}
 
 
 def role(name):
@@ -192,17 +195,18 @@ def state(directory):
     return content, sorted(os.listdir(directory))
 
 
-def check_failed_call(program, interposer, scenario, k, expected_calls, interrupted=False,
+def check_failed_call(program, interposer, scenario, k, expected_calls, harmless_errno=None,
                       also=None):
-    """Call k fails (or is interrupted); with `also`, that later call fails
-    too, a second fault."""
+    """Call k fails; with `harmless_errno` (EINTR, or one of HARMLESS) in a
+    way the run must get over; with `also`, that later call fails too, a
+    second fault."""
     directory = host_run.scratch_directory()
     log = os.path.join(host_run.scratch_directory(), "log")
     try:
         scenario.prepare(directory)
         settings = {"FAIL_AT": k}
-        if interrupted:
-            settings["FAIL_ERRNO"] = EINTR
+        if harmless_errno is not None:
+            settings["FAIL_ERRNO"] = harmless_errno
         if also is not None:
             settings["FAIL_ALSO"] = also
         status, out, err = run(program, interposer, directory, log, scenario, **settings)
@@ -212,7 +216,7 @@ def check_failed_call(program, interposer, scenario, k, expected_calls, interrup
         problems = []
         if failed is None or failed < k or calls[:k] != expected_calls[:k]:
             problems.append("the run did not make the same calls up to call %d" % k)
-        outcome = COMPLETES if interrupted else OUTCOMES.get(call)
+        outcome = COMPLETES if harmless_errno is not None else OUTCOMES.get(call)
         if also is not None:
             outcome = NOT_KEPT
         # The file a killed run left is gone once its removal is done.
@@ -221,7 +225,7 @@ def check_failed_call(program, interposer, scenario, k, expected_calls, interrup
         if outcome is None:
             problems.append("no outcome known for %s of %s" % call)
         elif outcome in (COMPLETES, LEFTOVER_STAYS):
-            lost = call == ("write", "stdout") and not interrupted
+            lost = call == ("write", "stdout") and harmless_errno is None
             stdout = b"" if lost else table.DONE.encode()
             if (status, out, err) != (0, stdout, b""):
                 problems.append("status %d, stdout %r, stderr %r; expected a completed run"
@@ -375,7 +379,12 @@ def main():
             if calls[k - 1] in RESTARTED:
                 report.check(name + " is interrupted",
                              check_failed_call(program, interposer, scenario, k, calls,
-                                               interrupted=True))
+                                               harmless_errno=EINTR))
+            if calls[k - 1] in HARMLESS:
+                word, number = HARMLESS[calls[k - 1]]
+                report.check("%s fails with %s" % (name, word),
+                             check_failed_call(program, interposer, scenario, k, calls,
+                                               harmless_errno=number))
         if scenario.in_place:
             second_faults(program, interposer, scenario, calls, report)
     return report.finish()

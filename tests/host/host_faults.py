@@ -13,6 +13,7 @@ import os
 import random
 import re
 import resource
+import stat
 import subprocess
 import sys
 import time
@@ -156,6 +157,50 @@ IN_PLACE_LIMITS = [in_place_limit_case(EXAMPLE, table.TWO_DEFINITIONS_MAC, ESC_M
     for limit in (10, 512, 513, 8192, len(FULL_MAC_IN_PLACE) - 1)] + [
     in_place_limit_case(EXAMPLE, table.TWO_DEFINITIONS_MAC, FULL_MAC_IN_PLACE, limit)
     for limit in (10, 24)]
+
+
+@in_scratch
+def in_place_old_file_larger_than_any_keys_mac(program, directory):
+    # Its content could not be kept, so it is not written over.
+    host_run.write(os.path.join(directory, "KEYS.TXT"), EXAMPLE)
+    old = table.OLD * (16587 // len(table.OLD) + 1)
+    in_place_directory(directory, old)
+    got = outcome(program, directory, unprivileged=True)
+    return expect(got, 1, b"", WRITE_ERROR, old, ["KEYS.MAC", "KEYS.TXT"])
+
+
+@in_scratch
+def a_directory_that_cannot_be_read(program, directory):
+    """KEYS.MAC is replaced beside names that cannot be listed; a file of
+    the temporary naming there is not looked for."""
+    host_run.write(os.path.join(directory, "KEYS.TXT"), EXAMPLE)
+    host_run.write(os.path.join(directory, "KEYS.MAC"), table.OLD)
+    host_run.write(os.path.join(directory, "KEYS.MAC.new-abcdef"), table.OLD)
+    host_run.give_to_unprivileged(directory)
+    os.chmod(directory, 0o333)
+    got = outcome(program, directory, unprivileged=True)
+    return expect(got, 0, table.DONE.encode(), b"", table.TWO_DEFINITIONS_MAC,
+                  ["KEYS.MAC", "KEYS.MAC.new-abcdef", "KEYS.TXT"])
+
+
+@in_scratch
+def a_named_pipe_as_keys_mac(program, directory):
+    """Written into as it is, and still a pipe after."""
+    host_run.write(os.path.join(directory, "KEYS.TXT"), EXAMPLE)
+    pipe = os.path.join(directory, "KEYS.MAC")
+    os.mkfifo(pipe)
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        status, out, err = host_run.run(program, directory)
+        read = os.read(reader, 65536)
+    finally:
+        os.close(reader)
+    problems = expect((status, out, err, read, sorted(os.listdir(directory))), 0,
+                      table.DONE.encode(), b"", table.TWO_DEFINITIONS_MAC,
+                      ["KEYS.MAC", "KEYS.TXT"])
+    if not stat.S_ISFIFO(os.lstat(pipe).st_mode):
+        problems.append("KEYS.MAC is no pipe any more")
+    return problems
 
 
 @in_scratch
@@ -469,6 +514,8 @@ CHECKS = [full_disk_case(limit) for limit in (0, 4, 10, 11, 23, 24)] + [
     killed_case(False, 300),
     unreadable_keys_txt, keys_txt_is_a_directory, read_error,
     read_only_directory_writable_file, read_only_directory_no_file,
+    in_place_old_file_larger_than_any_keys_mac, a_directory_that_cannot_be_read,
+    a_named_pipe_as_keys_mac,
     replaced_file_keeps_mode_and_link,
 ] + IN_PLACE_LIMITS + [
     in_place_small_disk,

@@ -6,6 +6,7 @@ usage: serve_test.py
 """
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -19,15 +20,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from report import Report  # noqa: E402
 
 
-def refused(site, port):
+def refused(site, port, as_user=()):
     """What serve.py says and its exit status on `port`, which it cannot take."""
-    done = subprocess.run([sys.executable, SERVE, site, "--port", str(port)], capture_output=True,
-                          text=True, timeout=30)
+    serve = SERVE
+    if as_user:
+        # A copy the user can read, beside the site.
+        serve = os.path.join(os.path.dirname(site), "serve.py")
+        shutil.copy(SERVE, serve)
+    done = subprocess.run([*as_user, sys.executable, serve, site, "--port", str(port)],
+                          capture_output=True, text=True, timeout=30)
     return done.returncode, done.stdout, done.stderr
 
 
-def check_refused(site, port, words):
-    status, out, err = refused(site, port)
+def check_refused(site, port, words, as_user=()):
+    status, out, err = refused(site, port, as_user)
     problems = []
     if status != 1:
         problems.append("exit status %d, expected 1" % status)
@@ -52,9 +58,20 @@ def check_serves(site):
         server.wait(timeout=10)
 
 
+def unprivileged_port_start():
+    try:
+        with open("/proc/sys/net/ipv4/ip_unprivileged_port_start") as f:
+            return int(f.read())
+    except OSError:
+        return 1024
+
+
 def main():
     report = Report()
-    with tempfile.TemporaryDirectory(prefix="keycomp-serve-") as site:
+    with tempfile.TemporaryDirectory(prefix="keycomp-serve-") as top:
+        os.chmod(top, 0o755)
+        site = os.path.join(top, "site")
+        os.mkdir(site, 0o755)
         with open(os.path.join(site, "index.html"), "w") as f:
             f.write("<p>the page</p>\n")
         report.check("a free port: the address, and the site served there", check_serves(site))
@@ -64,9 +81,16 @@ def main():
             port = taken.getsockname()[1]
             report.check("a port in use: one line that says so and names --port",
                          check_refused(site, port, ["port %d is in use" % port, "--port"]))
-        if os.geteuid() != 0:
+        for port in (65536, -1):
+            report.check("no such port (%d): one line that says so" % port,
+                         check_refused(site, port, ["no port %d" % port, "65535"]))
+        # Root may take any port: it tries as nobody. Where any user may
+        # take port 80 (a container may say so), there is no such port.
+        as_user = () if os.geteuid() != 0 else ("setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                 "--clear-groups")
+        if unprivileged_port_start() > 80:
             report.check("a port only root may take: one line with the reason",
-                         check_refused(site, 80, ["cannot serve on port 80"]))
+                         check_refused(site, 80, ["cannot serve on port 80"], as_user))
     return report.finish()
 
 

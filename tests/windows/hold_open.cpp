@@ -1,13 +1,14 @@
 // A test-only Windows program: holds a file open, as another program may,
 // while it runs a program, and returns that program's exit status.
 //
-// usage: hold_open none|read-write FILE PROGRAM [ARGUMENT...]
+// usage: hold_open none|read-write|delete FILE PROGRAM [ARGUMENT...]
 //
 // "none" opens FILE with no sharing, so that no one else can open it at
 // all; "read-write" lets others read and write it but not delete, rename
-// or replace it. PROGRAM runs in the current directory with the standard
-// handles of this one. Status 90 when FILE cannot be opened, 91 when
-// PROGRAM cannot be run.
+// or replace it; "delete" opens it for writing and lets others delete or
+// rename it only, as keycomp holds its temporary file. PROGRAM runs in
+// the current directory with the standard handles of this one. Status 90
+// when FILE cannot be opened, 91 when PROGRAM cannot be run.
 #include <windows.h>
 
 #include <string.h>
@@ -45,9 +46,16 @@ int main(int argc, char **argv)
 {
     if (argc < 4)
         return 2;
-    DWORD sharing = strcmp(argv[1], "none") == 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE held = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    if (strcmp(argv[1], "none") == 0) {
+        sharing = 0;
+    } else if (strcmp(argv[1], "delete") == 0) {
+        access = GENERIC_WRITE;
+        sharing = FILE_SHARE_DELETE;
+    }
+    HANDLE held = CreateFileA(argv[2], access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return 90;
 
