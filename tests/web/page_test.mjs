@@ -445,6 +445,28 @@ await check("undo after a file opened brings back the text before it", async pro
         problems.push("after redo: " + JSON.stringify(await page.$eval("#source", e => e.value)));
 });
 
+await check("text typed after a file opened or an undo takes that text's line ends", async problems => {
+    const typedAs = async (text, wanted) => {
+        await setText(text);
+        if (!same(await sourceBytes(), Buffer.from(wanted)))
+            problems.push(`${JSON.stringify(text)} typed: ` + show(await sourceBytes()));
+    };
+    // A CR LF file, then an LF one, then back by Ctrl+Z.
+    await waitForRun(await open(manifest.shown["share.txt"]) + 1);
+    await typedAs("F1\nmine\n}\n", "F1\r\nmine\r\n}\r\n");
+    await waitForRun(await open(manifest.shown["utf8.txt"]) + 1);
+    await typedAs("F1\nlf\n}\n", "F1\nlf\n}\n");
+    await page.focus("#source");
+    for (let i = 0; i < 2; i++) {
+        const before = await runs();
+        await press("z", "Control");
+        await waitForRun(before + 1);
+    }
+    if (await page.$eval("#source", e => e.value) !== "F1\nmine\n}\n")
+        problems.push("after Ctrl+Z twice: " + JSON.stringify(await page.$eval("#source", e => e.value)));
+    await typedAs("F1\nmine again\n}\n", "F1\r\nmine again\r\n}\r\n");
+});
+
 await check("a definition begun from the keyboard and an example chosen are undone by Ctrl+Z", async problems => {
     await setText("F1\ndir\n}\n");
     let before = await runs();

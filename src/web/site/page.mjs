@@ -350,23 +350,18 @@ function change(text, mode, bytes = null, caret = 0) {
     source.focus();
 }
 
-function undo() {
-    if (history.past.length === 0)
+// A step back (undo) or forward (redo): the state left goes on the other
+// list.
+function step(from, to) {
+    if (from.length === 0)
         return;
-    history.future.push(history.current);
-    history.current = history.past.pop();
+    to.push(history.current);
+    history.current = from.pop();
     history.typing = "";
     apply(history.current);
 }
-
-function redo() {
-    if (history.future.length === 0)
-        return;
-    history.past.push(history.current);
-    history.current = history.future.pop();
-    history.typing = "";
-    apply(history.current);
-}
+const undo = () => step(history.past, history.future);
+const redo = () => step(history.future, history.past);
 
 // Puts the bytes of a KEYS.TXT in the editor, a step of the undo.
 function putBytes(bytes, mode = lineMode(bytes)) {
