@@ -1,5 +1,6 @@
 # The host build: the programs run and tested here, the example, the other
-# platforms' builds beside it, the tests of them all and the packages.
+# ports' builds beside it (DOS, WebAssembly and the page, Windows), the
+# tests of them all, the fuzzers and the packages.
 
 # Compiles the example in a scratch directory of the build tree and shows
 # what it wrote.
@@ -14,36 +15,32 @@ add_custom_target(run_example
   DEPENDS keycomp
   VERBATIM USES_TERMINAL)
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
 # The MS-DOS programs, built with the host's own compiler.
 if(KEYCOMP_DOS)
   add_cross_build(dos dos.cmake -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-  set(keycomp_com ${dos_dir}/KEYCOMP.COM)
-  set(keydump_com ${dos_dir}/KEYDUMP.COM)
-  set(keyplay_com ${dos_dir}/KEYPLAY.COM)
-  set(runcase_com ${dos_dir}/RUNCASE.COM)
-  set(keyfeed_com ${dos_dir}/KEYFEED.COM)
-  set(tickuse_com ${dos_dir}/TICKUSE.COM)
+  get_target_property(dos_build keycomp_dos BUILD_DIR)
   # The DOS build's own make, on its own: it gets no share of this make's
   # jobs, and is told so, rather than finding out and warning.
   add_custom_target(dos_size_report
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-            ${CMAKE_COMMAND} --build ${dos_dir} --target size_report
+            ${CMAKE_COMMAND} --build ${dos_build} --target size_report
     DEPENDS keycomp_dos
     VERBATIM USES_TERMINAL)
   # The DOS release, keycomp-<version>-dos.zip and the floppy image
   # keycomp-<version>.img, in the top of the build tree.
   # Their dates are the last commit's (or SOURCE_DATE_EPOCH's).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_custom_target(dos_package
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/dos_package.py ${PROJECT_VERSION}
-            ${CMAKE_SOURCE_DIR} ${dos_dir} ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR} ${dos_build} ${CMAKE_BINARY_DIR}
     DEPENDS keycomp_dos
     VERBATIM USES_TERMINAL)
 endif()
 
 # The WebAssembly programs and the browser page, before the Windows build,
 # which takes the page's keycomp.html from this build.
-include(cmake/web_site_build.cmake)
+add_subdirectory(site)
 
 # The Windows programs, built with MinGW-w64 and tested under Wine with the
 # rest. Without the cross-compiler they are left out and their test says so.
@@ -61,19 +58,20 @@ if(KEYCOMP_WINDOWS)
   set(windows_flags -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
                     -DKEYCOMP_STATIC=ON)
   if(KEYCOMP_WEB)
-    list(APPEND windows_flags -DKEYCOMP_SITE_BUILD=${web_site_dir})
+    get_target_property(site web_site BUILD_DIR)
+    list(APPEND windows_flags -DKEYCOMP_SITE_BUILD=${site})
   else()
     list(APPEND windows_flags -DKEYCOMP_WEB=OFF)
   endif()
   if(KEYCOMP_DOS)
-    add_cross_build(windows mingw.cmake ${windows_flags} -DKEYCOMP_DOS_BUILD=${dos_dir})
-    add_dependencies(keycomp_windows keycomp_dos)
-  else()
-    add_cross_build(windows mingw.cmake ${windows_flags})
+    list(APPEND windows_flags -DKEYCOMP_DOS_BUILD=${dos_build})
   endif()
-  if(KEYCOMP_WEB)
-    add_dependencies(keycomp_windows web_site)
-  endif()
+  add_cross_build(windows mingw.cmake ${windows_flags})
+  foreach(part keycomp_dos web_site)
+    if(TARGET ${part})
+      add_dependencies(keycomp_windows ${part})
+    endif()
+  endforeach()
 endif()
 
 # The platform in memory, for the tests and the fuzzers alike.
@@ -87,7 +85,7 @@ if(KEYCOMP_TESTS)
 endif()
 
 # Install rules and the Debian package, once all programs are defined.
-cmake_language(DEFER CALL include ${CMAKE_CURRENT_SOURCE_DIR}/cmake/packaging.cmake)
+cmake_language(DEFER CALL include ${CMAKE_SOURCE_DIR}/cmake/packaging.cmake)
 
 if(KEYCOMP_FUZZ)
   enable_testing()

@@ -3,8 +3,8 @@
 // state before it reads (compile_keys, find_hints), and after a run that
 // ends in platform_exit JavaScript puts the exported stack pointer back.
 #include "core/keys_hints.h"
-#include "definition_compiler.h"
-#include "keys_text.h"
+#include "keycomp/definition_compiler.h"
+#include "keycomp/keys_text.h"
 #include "web/imports.h"
 
 extern "C" {

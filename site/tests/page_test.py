@@ -1,5 +1,5 @@
 """The browser page as a user drives it, in a real browser: Debian's
-chromium, driven by npm puppeteer-core (tests/web/page_test.mjs). This
+chromium, driven by npm puppeteer-core (site/tests/page_test.mjs). This
 script serves the site on 127.0.0.1, prepares the files (every case of the
 end-to-end table that needs no file system fault, with what the host
 keycomp makes of it; a KEYS.MAC and a damaged one, with what the host
@@ -7,9 +7,9 @@ keydump says) and runs the browser test over them.
 
 usage: page_test.py SITE KEYCOMP KEYDUMP
 
-Without chromium, Node or puppeteer-core (npm ci --prefix tests/web) the
+Without chromium, Node or puppeteer-core (npm ci --prefix site/tests) the
 test is skipped and says why (exit status 77); without the DOS emulator in
-the site (npm ci --prefix src/web) the DOS's checks are, and say so.
+the site (npm ci --prefix site) the DOS's checks are, and say so.
 """
 
 import json
@@ -34,7 +34,7 @@ def missing():
     if shutil.which("node") is None:
         return "not installed: node (apt-get install nodejs)"
     if not os.path.isdir(os.path.join(HERE, "node_modules", "puppeteer-core")):
-        return "not installed: puppeteer-core (npm ci --prefix tests/web)"
+        return "not installed: puppeteer-core (npm ci --prefix site/tests)"
     return None
 
 
@@ -122,7 +122,7 @@ def main():
             files = prepare(keycomp, keydump, scratch)
             if not os.path.isdir(os.path.join(site, "emu")):
                 files["noDos"] = ("the site has no DOS: the npm package emulators is not "
-                                  "installed (npm ci --prefix src/web)")
+                                  "installed (npm ci --prefix site)")
             # keycomp.html alone in a folder, as a user saves it.
             alone = os.path.join(scratch, "alone")
             os.mkdir(alone)

@@ -1,7 +1,7 @@
 // The results a module leaves in its memory for the page to read, laid out
 // here and nowhere else: programs.mjs reads them at these offsets, little
 // endian as WebAssembly's memory is. keycomp.wasm gives its results through
-// its imports (imports.h and keycomp/web_entry.cpp); keydump.wasm leaves
+// its imports (imports.h and keycomp_entry.cpp); keydump.wasm leaves
 // the keyboard of the page's picture here.
 #ifndef KEYCOMP_WEB_PAGE_RESULTS_H
 #define KEYCOMP_WEB_PAGE_RESULTS_H

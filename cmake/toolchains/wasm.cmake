@@ -1,5 +1,5 @@
 # WebAssembly for the browser page and Node: Debian's clang for wasm32 and
-# its lld (wasm-ld), with no C library (src/web/ brings the few routines the
+# its lld (wasm-ld), with no C library (ports/web/ brings the few routines the
 # programs need, and the JavaScript that runs them the rest of the
 # platform). Bulk memory gives copies and fills as instructions.
 set(CMAKE_SYSTEM_NAME Generic)
@@ -20,6 +20,6 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT "-Oz -mbulk-memory -ffunction-sections -fdata-sections")
 # The module keeps its features section, which Binaryen's optimiser reads
 # (clang runs it at the link where it is installed, and the build again
-# after, see src/web/web_programs.cmake); the optimiser's last run strips it.
+# after, see ports/web/CMakeLists.txt); the optimiser's last run strips it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-nostdlib -Wl,--no-entry -Wl,--strip-debug -Wl,--gc-sections -Wl,--export=__heap_base")

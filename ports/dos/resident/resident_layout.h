@@ -31,7 +31,7 @@
 #define RESIDENT_HOOKED_OVER 2
 
 /* The DOS functions it calls. */
-#include "dos_functions.h"
+#include "dos/dos_functions.h"
 
 /* The word of the program segment prefix that holds the environment's
    segment. */

@@ -1,3 +1,22 @@
+# The Windows build's release, in build/windows or <build>/windows of the
+# host build: the programs tested under Wine (tests/windows) and packed as a
+# zip that carries the DOS programs and the browser page in one file
+# (keycomp.html) too. Built from the host build, it takes that build's DOS
+# programs (KEYCOMP_DOS_BUILD) and site (KEYCOMP_SITE_BUILD, site/); on its
+# own, it builds them, with the build machine's g++ and clang.
+set(KEYCOMP_DOS_BUILD "" CACHE PATH "The host's DOS build, for a Windows build it makes")
+if(KEYCOMP_DOS_BUILD)
+  use_cross_build(dos ${KEYCOMP_DOS_BUILD})
+else()
+  find_program(KEYCOMP_HOST_CXX g++ REQUIRED)
+  add_cross_build(dos dos.cmake -DCMAKE_CXX_COMPILER=${KEYCOMP_HOST_CXX})
+endif()
+add_subdirectory(site)
+if(KEYCOMP_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
+
 # The Windows zip, cpack -G ZIP: keycomp-<version>-win64.zip, one folder of
 # that name with the two programs, README.TXT, LICENSE.TXT, the example
 # KEYS.TXT beside keycomp.exe (so that keycomp.exe run where it was unpacked
@@ -6,11 +25,13 @@
 # page\. Its text files are in CR LF, their lines at most 79 characters
 # (cmake/text_file.py).
 install(TARGETS keycomp keydump RUNTIME DESTINATION .)
+dos_release_files(dos_programs)
 install(FILES ${dos_programs} DESTINATION dos)
 # The browser page in a single file, in page\: keycomp.html beside the
 # programs is keycomp.exe's manual.
-if(web_site_dir)
-  install(FILES ${web_site_dir}/keycomp.html DESTINATION page)
+if(TARGET web_site)
+  get_target_property(site web_site BUILD_DIR)
+  install(FILES ${site}/keycomp.html DESTINATION page)
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -1,4 +1,4 @@
-"""src/web/serve.py as a user starts it: on a free port it prints the
+"""site/serve.py as a user starts it: on a free port it prints the
 address to open and serves the site; on a port in use, or on one it may not
 take, it says so in one line and exits with status 1, with no traceback.
 
@@ -14,7 +14,7 @@ import tempfile
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVE = os.path.join(HERE, "..", "..", "src", "web", "serve.py")
+SERVE = os.path.join(HERE, "..", "serve.py")
 
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from report import Report  # noqa: E402

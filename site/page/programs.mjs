@@ -160,7 +160,7 @@ const keydumpReadSize = 4 * 50 + 2 + 16384 + 1;
 
 export const keydumpJobs = {text: 0, map: 1, keyboard: 2};
 
-// The keyboard keydump left in its memory, as src/web/page_results.h lays
+// The keyboard keydump left in its memory, as ports/web/page_results.h lays
 // it out: per key its name, place (line, x, width), marks, and per
 // modifier the code (0 for none) and the entry (null for no definition);
 // per entry where its text lies in the file ([start, end) of the bytes

@@ -1,13 +1,13 @@
 """The page's code page 437 held against an account written apart from it,
 Python's cp437 codec and the PC's glyphs for the control bytes, through
 the page itself in chromium
-(tests/web/cp437_page_test.mjs): every character typed into the editor
+(site/tests/cp437_page_test.mjs): every character typed into the editor
 comes out as its byte, in the KEYS.TXT saved and in the KEYS.MAC
 compiled, and every byte of a KEYS.TXT opened is shown as its character.
 
 usage: cp437_page_test.py SITE
 
-Without chromium, Node or puppeteer-core (npm ci --prefix tests/web) the
+Without chromium, Node or puppeteer-core (npm ci --prefix site/tests) the
 test is skipped and says why (exit status 77).
 """
 
@@ -31,7 +31,7 @@ def missing():
         if program is None or not os.access(program, os.X_OK):
             return "not installed: %s" % (program or "node (apt-get install nodejs)")
     if not os.path.isdir(os.path.join(HERE, "node_modules", "puppeteer-core")):
-        return "not installed: puppeteer-core (npm ci --prefix tests/web)"
+        return "not installed: puppeteer-core (npm ci --prefix site/tests)"
     return None
 
 LINE_FEED, CARRIAGE_RETURN, CTRL_Z = 0x0A, 0x0D, 0x1A

@@ -1,12 +1,11 @@
-"""The site served on a free port of 127.0.0.1 by src/web/serve.py, as the
+"""The site served on a free port of 127.0.0.1 by site/serve.py, as the
 page's browser tests take it."""
 
 import os
 import subprocess
 import sys
 
-SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "web",
-                     "serve.py")
+SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve.py")
 
 
 def run_node(site, script, manifest, timeout):

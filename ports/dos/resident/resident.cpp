@@ -6,7 +6,7 @@
 #include <stddef.h>
 
 #include "core/macro_format.h"
-#include "dos.h"
+#include "dos/dos.h"
 #include "resident_layout.h"
 
 static_assert(MACRO_ENTRY_SIZE == sizeof(macro_index_entry), "resident.S reads KEYS.MAC's index");

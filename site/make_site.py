@@ -8,7 +8,7 @@ DOS emulator's files from the npm package `emulators` where it is
 installed (in node_modules beside this script). The folder is made afresh
 each time, so nothing of an earlier build stays in it.
 
-usage: make_site.py SITE WEB_SOURCES WASM_DIR DOS_DIR EXAMPLES VERSION
+usage: make_site.py SITE SITE_SOURCES WASM_DIR DOS_DIR EXAMPLES VERSION
 """
 
 import base64
@@ -128,14 +128,14 @@ def main():
     shutil.rmtree(site, ignore_errors=True)
     os.makedirs(site)
     for name in PAGE_FILES:
-        with open(os.path.join(sources, "site", name), encoding="utf-8") as f:
+        with open(os.path.join(sources, "page", name), encoding="utf-8") as f:
             text = served(name, f.read())
         with open(os.path.join(site, name), "w", encoding="utf-8") as f:
             f.write(text)
     for name in ("keycomp.wasm", "keydump.wasm"):
         shutil.copy(os.path.join(wasm_dir, name), site)
     names, options = example_options(examples)
-    with open(os.path.join(sources, "site", "index.html"), encoding="utf-8") as f:
+    with open(os.path.join(sources, "page", "index.html"), encoding="utf-8") as f:
         page = f.read()
     with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as f:
         f.write(page.replace("<!-- the examples -->", options).replace("<!-- version -->", version))
@@ -158,7 +158,7 @@ def main():
             shutil.copy(os.path.join(package, name), os.path.join(site, "emu"))
     else:
         print("make_site.py: no DOS to try on the page: the npm package emulators is not "
-              "installed (npm ci --prefix src/web)")
+              "installed (npm ci --prefix site)")
     return 0
 
 

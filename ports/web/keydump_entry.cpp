@@ -6,8 +6,8 @@
 #include "core/exit_status.h"
 #include "core/keystroke_name.h"
 #include "core/macro_check.h"
-#include "key_map.h"
-#include "macro_dump.h"
+#include "keydump/key_map.h"
+#include "keydump/macro_dump.h"
 #include "web/imports.h"
 #include "web/page_results.h"
 

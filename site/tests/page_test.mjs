@@ -9,7 +9,7 @@ import {check, finish, runsOf, setTextOf, waitForRunOf} from "./checks.mjs";
 import {AxePuppeteer} from "@axe-core/puppeteer";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const {decode} = await import(path.join(here, "..", "..", "src", "web", "site", "cp437.mjs"));
+const {decode} = await import(path.join(here, "..", "..", "site", "page", "cp437.mjs"));
 
 const [url, manifestPath] = process.argv.slice(2);
 const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));

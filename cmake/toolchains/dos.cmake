@@ -1,5 +1,5 @@
 # MS-DOS, real mode, with the system's own g++: 16-bit code for the 386
-# and later (-m16), no C runtime, a flat .COM image (src/dos/com.ld). Every
+# and later (-m16), no C runtime, a flat .COM image (ports/dos/com.ld). Every
 # object is built with the same calling convention (arguments in
 # registers), and each program is optimised whole at link time: -flto comes
 # with the libraries (keycomp_freestanding in src/CMakeLists.txt), not with
