@@ -13,7 +13,7 @@
 //   in place.
 import fs from "node:fs";
 import path from "node:path";
-import {Program, runKeycomp} from "./site/programs.mjs";
+import {Program, runKeycomp} from "../../site/page/programs.mjs";
 
 // The file that `name` leads to through any symbolic links, which need not
 // exist yet; null when the chain is too long or cannot be read.
