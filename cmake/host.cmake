@@ -40,7 +40,8 @@ endif()
 
 # The WebAssembly programs and the browser page, before the Windows build,
 # which takes the page's keycomp.html from this build.
-add_subdirectory(site)
+# (Its build files in site-build: the site itself is made afresh in site.)
+add_subdirectory(site ${CMAKE_BINARY_DIR}/site-build)
 
 # The Windows programs, built with MinGW-w64 and tested under Wine with the
 # rest. Without the cross-compiler they are left out and their test says so.
