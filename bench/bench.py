@@ -246,7 +246,7 @@ def system_calls(program, directory, work, label):
 
 def job_calls(calls):
     """Opens and reads of KEYS.TXT and writes of the new KEYS.MAC, from the
-    trace. It knows the calls by which src/posix/files.cpp opens, reads and
+    trace. It knows the calls by which ports/posix/files.cpp opens, reads and
     writes (openat with AT_FDCWD, read, write, close), as floor.c makes them
     too: when the POSIX layer calls otherwise, this must follow."""
     opens, reads, writes = 0, 0, 0

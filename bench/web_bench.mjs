@@ -5,9 +5,9 @@
 // clock (performance.now(), from the start of the navigation), read by an
 // observer of #message and #dos put into the page before it loads.
 import fs from "node:fs";
-import {launch} from "../tests/web/chromium.mjs";
-import lighthouse from "../tests/web/node_modules/lighthouse/core/index.js";
-import desktopConfig from "../tests/web/node_modules/lighthouse/core/config/desktop-config.js";
+import {launch} from "../site/tests/chromium.mjs";
+import lighthouse from "../site/tests/node_modules/lighthouse/core/index.js";
+import desktopConfig from "../site/tests/node_modules/lighthouse/core/config/desktop-config.js";
 
 const [url, largestPath, runsText, bigPath, megabytePath, editablePath, beforeUrl] = process.argv.slice(2);
 const runs = Number(runsText);

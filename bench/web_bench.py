@@ -13,7 +13,7 @@ SITE is build/dev/site (cmake --workflow --preset web builds it). With
 --before, the site of another build (of an earlier commit, say) is served
 too and its edit of the largest KEYS.TXT measured in the same run, a load
 of it after each of SITE's, and the two set side by side. Needs
-chromium, Node and puppeteer-core (npm ci --prefix tests/web).
+chromium, Node and puppeteer-core (npm ci --prefix site/tests).
 """
 
 import argparse
@@ -59,7 +59,7 @@ def section(figures, modules, own, emulator, downloads, single, runs, before=Non
     lines = [
         SECTION, "",
         "Written by `python3 bench/web_bench.py` on %s. Headless chromium (%s), the site served "
-        "from 127.0.0.1 by `src/web/serve.py`; %d page loads, each in a fresh tab of one browser; "
+        "from 127.0.0.1 by `site/serve.py`; %d page loads, each in a fresh tab of one browser; "
         "times are the page's own clock." % (
             datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             chromium_version(), runs), "",
@@ -189,7 +189,7 @@ def main():
     args = parser.parse_args()
     data, _, text_length = bench.largest_input()
     assert text_length == 16384
-    serve = lambda site: subprocess.Popen([sys.executable, os.path.join(ROOT, "src", "web", "serve.py"),
+    serve = lambda site: subprocess.Popen([sys.executable, os.path.join(ROOT, "site", "serve.py"),
                                            site, "--port", "0"], stdout=subprocess.PIPE, text=True)
     server = serve(args.site)
     other = serve(args.before) if args.before else None

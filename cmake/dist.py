@@ -32,7 +32,7 @@ from dos_package import source_date, write_zip
 
 SINGLE_PAGE = "keycomp.html"
 # The emulator's licence goes with its files in the site's emu/.
-EMULATOR_LICENCE = os.path.join("src", "web", "node_modules", "emulators", "LICENSE")
+EMULATOR_LICENCE = os.path.join("site", "node_modules", "emulators", "LICENSE")
 
 
 def read(path):
@@ -52,7 +52,7 @@ def tree_files(top):
 def site_zip(path, version, source, site):
     if not os.path.isdir(os.path.join(site, "emu")):
         raise SystemExit("dist.py: the site has no DOS to try: install the npm package emulators "
-                         "(npm ci --prefix src/web) and build again")
+                         "(npm ci --prefix site) and build again")
     top = "keycomp-%s-site" % version
     files = [(top + "/" + name, read(os.path.join(site, name))) for name in tree_files(site)]
     licence = os.path.join(source, EMULATOR_LICENCE)

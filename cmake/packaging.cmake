@@ -38,10 +38,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/man/dos-manual.t
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The browser page in a single file, to open from disk.
 if(KEYCOMP_WEB)
-  install(FILES ${web_site_dir}/keycomp.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  get_target_property(site web_site BUILD_DIR)
+  install(FILES ${site}/keycomp.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 # The MS-DOS programs, for DOSBox and the like.
 if(KEYCOMP_DOS)
+  dos_release_files(dos_programs)
   install(FILES ${dos_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/keycomp/dos)
 endif()
 
@@ -101,7 +103,7 @@ if(KEYCOMP_DIST)
     COMMAND ${alone} ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/windows/CPackConfig.cmake
             -G ZIP -B ${packages}
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/dist.py ${PROJECT_VERSION}
-            ${CMAKE_SOURCE_DIR} ${KEYCOMP_DIST_DIR} ${web_site_dir} ${deb} ${windows_zip}
+            ${CMAKE_SOURCE_DIR} ${KEYCOMP_DIST_DIR} ${site} ${deb} ${windows_zip}
             ${CMAKE_BINARY_DIR}/keycomp-${PROJECT_VERSION}-dos.zip
             ${CMAKE_BINARY_DIR}/keycomp-${PROJECT_VERSION}.img
     DEPENDS ${CMAKE_SOURCE_DIR}/cmake/dist.py

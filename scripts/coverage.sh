@@ -28,7 +28,7 @@ objects=("$build/keycomp")
 for tests in core_tests keycomp_tests keydump_tests keyplay_tests posix_platform_tests; do
     objects+=(-object "$build/tests/$tests")
 done
-mapfile -t measured < <(git ls-files 'src/*.cpp' | grep -v -e '_test\.cpp$' -e 'main\.cpp$' -e '^src/dos/' -e '^src/web/')
+mapfile -t measured < <(git ls-files 'src/*.cpp' 'ports/posix/*.cpp' | grep -v -e '_test\.cpp$' -e 'main\.cpp$')
 llvm-cov report "${objects[@]}" -instr-profile "$build/tests.profdata" "${measured[@]}"
 llvm-cov show "${objects[@]}" -instr-profile "$build/tests.profdata" -show-branches=count \
     -format=html -output-dir "$build/report" "${measured[@]}"

@@ -14,16 +14,15 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Every source the build compiles, and the fuzzers (built only with clang).
-# The DOS sources build only in the DOS build, for 16-bit real mode (a
+# The DOS port builds only in the DOS build, for 16-bit real mode (a
 # program's own files for DOS, such as keydump's syntax, are plain C++ and
 # are checked with the host's flags). The
 # Windows sources are checked against a Windows build, for its target and
 # with the cross-compiler's C++ library headers (clang finds the rest): the
 # one inside BUILD_DIRECTORY (the test workflow makes it) or the windows
 # preset's, whichever is configured.
-mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' |
-                        grep -v -e '^src/dos/' -e '^tests/dos/' -e '^src/windows/' -e '^tests/windows/' \
-                                -e '^src/web/' -e '/web_entry\.cpp$')
+mapfile -t compiled < <(git ls-files 'src/*.cpp' 'ports/posix/*.cpp' 'tests/*.cpp' |
+                        grep -v -e '^tests/dos/' -e '^tests/windows/')
 echo "clang-tidy: ${#compiled[@]} files and the fuzzers"
 tidy() { clang-tidy --quiet "$@" 2> >(grep -v 'warnings generated' >&2); }
 export -f tidy
@@ -31,7 +30,7 @@ printf '%s\n' "${compiled[@]}" | xargs -P "$(nproc)" -I{} bash -c "tidy -p '$bui
 # The keyboard's codes are a header that the build writes.
 keyboard_codes=$build/tests/support/keyboard_codes
 for source in fuzz/*.cpp; do
-    tidy "$source" -- -std=c++20 -Isrc -Itests "-I$keyboard_codes"
+    tidy "$source" -- -std=c++20 -Isrc -Iports -Itests "-I$keyboard_codes"
 done
 windows_build=
 for candidate in "$build/windows" build/windows; do
@@ -40,7 +39,7 @@ for candidate in "$build/windows" build/windows; do
     fi
 done
 if [ -n "$windows_build" ]; then
-    mapfile -t windows < <(git ls-files 'src/windows/*.cpp' 'tests/windows/*.cpp')
+    mapfile -t windows < <(git ls-files 'ports/windows/*.cpp' 'tests/windows/*.cpp')
     target=(--extra-arg=--target=x86_64-w64-mingw32)
     while read -r directory; do
         target+=("--extra-arg=-isystem$directory")
@@ -57,7 +56,7 @@ fi
 # test workflow makes it). For wasm32 clang-tidy takes every constant table
 # the headers declare for one initialised at run time: that check is off.
 if [ -f "$build/web/compile_commands.json" ]; then
-    mapfile -t web < <(git ls-files 'src/web/*.cpp' 'src/*/web_entry.cpp')
+    mapfile -t web < <(git ls-files 'ports/web/*.cpp')
     echo "clang-tidy: ${#web[@]} WebAssembly files"
     for file in "${web[@]}"; do
         tidy -p "$build/web" --checks=-bugprone-dynamic-static-initializers "$file"
@@ -69,7 +68,7 @@ fi
 echo "cppcheck"
 cppcheck --enable=warning,style,performance,portability --std=c++20 --error-exitcode=1 \
     --inline-suppr --quiet --library=googletest --library=posix \
-    --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I tests -I "$keyboard_codes" \
-    -i src/dos -i tests/dos -i src/web/node_modules -i tests/web/node_modules \
-    src tests fuzz
+    --suppress=useStlAlgorithm --suppress=readdirCalled -I src -I ports -I tests -I "$keyboard_codes" \
+    -i ports/dos -i tests/dos -i site/node_modules -i site/tests/node_modules \
+    src ports tests fuzz
 echo "static checks clean"

@@ -1,5 +1,5 @@
 // The byte searches and the move that the programs' code asks for, where
-// the system's C library lacks them (src/<platform>/byte_search.cpp):
+// the system's C library lacks them (ports/<platform>/byte_search.cpp):
 // memchr, strchr and memmove, which the compiler's builtins
 // (__builtin_memchr, __builtin_strchr, __builtin_memmove) may call, and the
 // search without a bound below. A system whose C library has them all

@@ -36,7 +36,7 @@ def main():
             build = os.path.join(scratch, folder)
             done = subprocess.run(
                 ["cmake", "-S", source, "-B", build,
-                 "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/dos.cmake" % source,
+                 "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchains/dos.cmake" % source,
                  "-DCMAKE_CXX_COMPILER=%s" % compiler],
                 capture_output=True, text=True)
             found = None

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-SIZE_REPORT = os.path.join(os.path.dirname(__file__), "..", "..", "src", "dos", "size_report.py")
+SIZE_REPORT = os.path.join(os.path.dirname(__file__), "..", "..", "ports", "dos", "size_report.py")
 LIMIT = 866
 TARGET = "8192"
 

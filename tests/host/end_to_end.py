@@ -218,14 +218,17 @@ def main():
         # The read-only cases run as an unprivileged user, who may not
         # reach a source tree that only its owner can read: the script
         # and the module it imports run from a copy anyone can read.
+        # The copy keeps the two files where they stand in the source tree,
+        # tests/web and site/page, for the import between them.
         reachable = host_run.scratch_directory()
         try:
-            os.mkdir(os.path.join(reachable, "site"))
-            os.chmod(os.path.join(reachable, "site"), 0o755)
-            shutil.copy(script, reachable)
-            shutil.copy(os.path.join(os.path.dirname(script), "site", "programs.mjs"),
-                        os.path.join(reachable, "site"))
-            copy = os.path.join(reachable, os.path.basename(script))
+            top = os.path.join(os.path.dirname(script), "..", "..")
+            for folder, name in (("tests/web", script), ("site/page", "site/page/programs.mjs")):
+                os.makedirs(os.path.join(reachable, folder))
+                os.chmod(os.path.join(reachable, folder.split("/")[0]), 0o755)
+                os.chmod(os.path.join(reachable, folder), 0o755)
+                shutil.copy(os.path.join(top, name), os.path.join(reachable, folder))
+            copy = os.path.join(reachable, "tests", "web", os.path.basename(script))
             for case in table.CASES:
                 report.check(case.name, run_case(program, case, interpreter=[node, copy]))
         finally:

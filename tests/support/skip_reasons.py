@@ -9,7 +9,7 @@ import os
 import shutil
 import sys
 
-# tests/dos, tests/web, tests/host, tests/cases and this folder on
+# tests/dos, site/tests, tests/host, tests/cases and this folder on
 # PYTHONPATH, as the configure step gives them.
 import dos_end_to_end
 import dosbox_x
@@ -17,7 +17,7 @@ import host_run
 import keydump_dos
 import page_test
 
-EMULATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "web",
+EMULATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "site",
                         "node_modules", "emulators")
 
 
@@ -26,7 +26,7 @@ def web_reasons():
     # The page's test runs without the DOS on the page, and says so.
     no_dos = None if os.path.isdir(EMULATOR) else \
         "its checks of the DOS on the page: not installed: the npm package emulators " \
-        "(npm ci --prefix src/web)"
+        "(npm ci --prefix site)"
     return [("web_end_to_end", node), ("web_keydump", node), ("web_one_instance", node),
             ("web_page", page_test.missing() or no_dos)]
 

@@ -6,7 +6,7 @@ import path from "node:path";
 import {fileURLToPath} from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const {Program, runKeydump, keydumpJobs} = await import(path.join(here, "..", "..", "src", "web", "site", "programs.mjs"));
+const {Program, runKeydump, keydumpJobs} = await import(path.join(here, "..", "..", "site", "page", "programs.mjs"));
 
 const [wasm, job, file] = process.argv.slice(2);
 const program = new Program(new WebAssembly.Module(fs.readFileSync(wasm)));

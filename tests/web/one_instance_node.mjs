@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
 
-const site = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "src", "web", "site");
+const site = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "site", "page");
 const {compileKeys, programsOf} = await import(path.join(site, "compile.mjs"));
 const {decode} = await import(path.join(site, "cp437.mjs"));
 const programsModule = await import(path.join(site, "programs.mjs"));
