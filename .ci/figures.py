@@ -1,13 +1,28 @@
-"""The figures and examples that the README and the manuals state, held
-against the build, so that none goes stale: the bytes KEYPLAY leaves
-resident and the memory KEYCOMP.COM and KEYDUMP.COM take (from the DOS
-build's size report, each stated figure a bound that holds and lies near
-it), the sizes of KEYCOMP.COM and KEYDUMP.COM in HACKING.md (exactly), the README's keyboard drawing and its messages of an unknown key (from
-the host programs), the DOS programs its route from the source tree copies
-(after the dos workflow), the examples that have a remark after each
-key name, and the number of keystrokes KEYS.TXT can define, which DOSBox-X's
-row of the player's table presses (from the keyboard's table of codes), and
-the version of the npm package it runs (from its lock file).
+"""The figures that the README and the manuals state, held against the
+build and the sources, so that none goes stale. No document states a
+measure that changes with the code (the size of a program, the bytes a
+copy of the player keeps): each figure is one of
+
+- a bound the build holds: the bytes KEYPLAY leaves resident, at most the
+  size report's limit, and the room it keeps for the file's name (from the
+  DOS build's size report), equal to what the report says;
+- a bound a test holds: the stack the player takes of a keyboard call and
+  of a timer tick (the player's DOS test), the size of keycomp.html (the
+  page's test), equal to the test's;
+- a bound held here, where the build holds none: the memory a run of
+  KEYCOMP.COM and of KEYDUMP.COM takes (the size report's measure) within
+  what the DOS manual says it needs;
+- a limit of KEYS.TXT, KEYS.MAC or a program: the constant that makes it,
+  read from its source (the format headers, the player, the page's
+  scripts, the server), or the count of the keyboard's table of codes;
+- what an example gives: the README's keyboard drawing and its messages of
+  an unknown key, the manuals' compiled example, the macros and bytes of
+  the example the DOS manual loads (from the host programs).
+
+Besides, the DOS programs the README's route from the source tree copies
+are there after the dos workflow, the examples it says have a remark after
+each key name have one, and the npm package emulators is named in the
+version its lock files pin.
 
 usage: figures.py DOS_BUILD KEYCOMP KEYDUMP
 
@@ -23,12 +38,49 @@ import tempfile
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+sys.path.insert(0, os.path.join(TOP, "tests", "cases"))
 from report import Report  # noqa: E402
+import keyboard_codes  # noqa: E402
 
-# The shortest full name DOS gives a file: a drive, its root and one
-# character (A:\K), with the NUL the copy keeps.
-SHORTEST_NAME = len("A:\\K") + 1
-TEXT_BLOCK = 16384  # the compiler's block for the text, which it asks DOS for
+# Every document for users, in the source tree: each states the limits of
+# the file format.
+DOCUMENTS = ["README.md", "man/dos-manual.txt", "man/keycomp.1", "man/keydump.1",
+             "man/windows-readme.txt"]
+
+
+def seconds(ms):
+    return int(ms) / 1000
+
+
+def kib(size):
+    return int(size) / 1024
+
+
+# The sources the figures come from: the file, the pattern whose one group
+# is the number there, and what makes of it the figure a document states.
+SOURCES = {
+    "definitions": ("src/core/macro_format.h", r"max_definitions = (\d+);", int),
+    "text": ("src/core/macro_format.h", r"text_area_size = (\d+);", int),
+    "line": ("src/core/keys_text_format.h", r"max_line_length = (\d+);", int),
+    "ctrl_z": ("src/core/keys_text_format.h", r"ctrl_z = (\d+);", int),
+    "player width": ("src/keyplay/keyplay.cpp", r"screen_width = (\d+);", int),
+    "keydump width": ("src/keydump/dos_syntax.cpp", r"message_wrap\(m, (\d+)\);", int),
+    "caller stack": ("tests/dos/keyplay_dos.py", r"\nCALLER_STACK = (\d+)\n", int),
+    "tick stack": ("tests/dos/keyplay_dos.py", r"\nTICK_STACK = (\d+)\n", int),
+    "at once": ("src/web/site/page.mjs", r"const AT_ONCE = (\d+) \* 1024;", int),
+    "editor": ("src/web/site/page.mjs", r"const EDITOR_LIMIT = (\d+) \* 1024;", int),
+    "link": ("src/web/site/page.mjs", r"const SHARE_LIMIT = (\d+) \* 1024;", int),
+    "hints": ("src/web/site/compile.mjs", r"const HINT_LIMIT = (\d+);", int),
+    "start": ("src/web/site/dos.mjs", r"const startBound = (\d+);", seconds),
+    "stall": ("src/web/site/dos.mjs", r"const stallBound = (\d+);", seconds),
+    "load": ("src/web/site/dos.mjs", r"const loadBound = (\d+);", seconds),
+    "port": ("src/web/serve.py", r'"--port", type=int, default=(\d+)\)', int),
+    "single file": ("tests/web/page_test.mjs", r"if \(size > (\d+)\)\s+problems\.push\("
+                    r"`keycomp\.html is", kib),
+    # The width at which the DOS stands beside the editor, in rem of 16 px.
+    "wide screen": ("src/web/site/page.css", r"DOS stands beside the editor[^\n]*\n"
+                    r"@media \(min-width: (\d+)rem\)", lambda rem: int(rem) * 16),
+}
 
 
 def text(name):
@@ -42,76 +94,186 @@ def flat(document):
     return re.sub(r"\s+", " ", document)
 
 
+def source_figures():
+    figures = {}
+    for name, (path, pattern, figure) in SOURCES.items():
+        found = re.search(pattern, text(path))
+        if not found:
+            sys.exit("figures.py: %s holds no %r: where is the %s now?" % (path, pattern, name))
+        figures[name] = figure(found.group(1))
+    # The keys of the keyboard's table, and the keystrokes they give, each
+    # code a key gives under a modifier.
+    figures["keys"] = len(keyboard_codes.KEYS)
+    figures["keystrokes"] = sum(1 for _, codes in keyboard_codes.KEYS for code in codes if code)
+    # The definition past the most, and where the index of the most ends
+    # (an entry is four bytes).
+    figures["one too many"] = figures["definitions"] + 1
+    figures["index end"] = 4 * figures["definitions"]
+    return figures
+
+
 def size_report(dos_build):
+    """The DOS build's size report: what each run takes of DOS memory, the
+    block KEYCOMP.COM asks for besides, the most a copy of the player may
+    keep resident besides KEYS.MAC and the room it keeps for the name."""
     done = subprocess.run(["cmake", "--build", dos_build, "--target", "size_report"],
-                          capture_output=True, text=True, check=True)
+                          capture_output=True, text=True, check=True).stdout
     report = {}
-    for program in ("KEYCOMP", "KEYDUMP", "KEYPLAY"):
-        part = done.stdout.split(program + ".COM: ", 1)[1]
+    for program in ("KEYCOMP", "KEYDUMP"):
+        part = done.split(program + ".COM: ", 1)[1].split(".COM: ", 1)[0]
         report[program] = int(re.search(r"the run takes (\d+) bytes of DOS memory", part).group(1))
-        report[program + ".COM"] = int(re.match(r"(\d+) bytes", part).group(1))
-    resident = re.search(r"\(L at most (\d+)\): 16 \+ 16 \* \(\((\d+) \+ N \+ L \+ 15\) / 16\) - N,"
-                         r".*?at most (\d+)", done.stdout, re.S)
-    room, end, most = (int(n) for n in resident.groups())
-    report["resident"] = (16 + end + SHORTEST_NAME, most)
+    report["block"] = int(re.search(r"the (\d+)-byte block", done).group(1))
+    report["resident"] = int(re.search(r"\(limit (\d+): met\)", done).group(1))
+    report["name room"] = int(re.search(r"\(L at most (\d+)\)", done).group(1))
     return report
 
 
-def near(stated, measured, slack):
-    """A stated bound at or above the measure, and within `slack` of it."""
-    return measured <= stated <= measured * (1 + slack)
+# The figures the documents state, by the words around them: what the
+# figure is, the documents that state it, and the patterns that find it,
+# each with one group. Every figure found must be the one that holds, and
+# each document must state it where a pattern finds it.
+STATED = [
+    ("definitions", DOCUMENTS,
+     [r"(?:Limits:|most|takes:) (\d+) definitions", r"line N \(at most (\d+)\)",
+      r"after (?:at most )?(\d+) (?:index )?entries"]),
+    ("one too many", ["README.md", "man/dos-manual.txt", "man/keycomp.1"],
+     [r"[Aa] (\d+)(?:st|nd|rd|th) definition"]),
+    ("index end", ["man/keydump.1"], [r"The value at offset (\d+) is not 0"]),
+    ("text", DOCUMENTS,
+     [r"([\d,]+) bytes of (?:compiled )?text", r"holds at most ([\d,]+) bytes",
+      r"beyond ([\d,]+) in the text area"]),
+    ("line", DOCUMENTS,
+     [r"(\d+) characters in a line", r"(?:more|longer) than (\d+) characters",
+      r"at most (\d+) characters before", r"characters \(at most (\d+)\)"]),
+    ("ctrl_z", ["man/keycomp.1"], [r"Ctrl-Z \(byte (\d+)\)"]),
+    ("keys", ["man/keydump.1"], [r"draws the (\d+) keys"]),
+    ("keystrokes", ["README.md", "man/dos-manual.txt"],
+     [r"keeps none of them: each of the (\d+) keystrokes"]),
+    ("player width", ["man/dos-manual.txt"],
+     [r"Its messages, each line at most (\d+) characters"]),
+    ("keydump width", ["man/keydump.1"], [r"last blank within (\d+) columns"]),
+    ("resident", ["README.md", "man/dos-manual.txt"],
+     [r"[Aa]t most (\d+) bytes stay resident",
+      r"keeps besides the file \(at most (\d+) bytes\)"]),
+    ("name room", ["man/dos-manual.txt"], [r"at most (\d+) bytes of it;"]),
+    ("caller stack", ["README.md", "man/dos-manual.txt"],
+     [r"at most (\d+) bytes of a program's stack for a keyboard call",
+      r"at most (\d+) bytes for a call of INT 16h"]),
+    ("tick stack", ["README.md", "man/dos-manual.txt"],
+     [r"BIOS's\) and (\d+) for a timer tick", r"at most (\d+) bytes for a timer tick"]),
+    ("at once", ["README.md"], [r"A text up to (\d+) KiB is compiled at once"]),
+    ("editor", ["README.md"],
+     [r"than the editor holds \((\d+) KiB\)", r"for a file over (\d+) KiB"]),
+    ("link", ["README.md"], [r"link would pass (\d+) KiB"]),
+    ("hints", ["README.md"], [r"the first (\d+) hints"]),
+    ("start", ["README.md"], [r"a start that takes over (\d+) s"]),
+    ("stall", ["README.md"], [r"whose download stops for (\d+) s"]),
+    ("load", ["README.md"], [r"a load that takes over (\d+) s"]),
+    ("port", ["README.md"], [r"for another port than (\d+)"]),
+    ("single file", ["README.md"], [r"packed inside, under (\d+) KiB"]),
+    ("wide screen", ["README.md"], [r"on a screen (\d+) px wide or more"]),
+]
 
 
-def check_resident(name, document, least, most):
-    found = re.findall(r"(\d+) to (\d+) bytes stay resident", flat(document))
+def check_stated(name, patterns, figure):
+    said = flat(text(name))
+    found = [int(n.replace(",", "")) for pattern in patterns for n in re.findall(pattern, said)]
     if not found:
-        return ["%s states no range of the bytes that stay resident" % name]
+        return ["%s states it nowhere that %s finds" % (name, " or ".join(patterns))]
+    return ["%s states %d, where %g holds" % (name, n, figure) for n in found if n != figure]
+
+
+def check_names_cut(room):
+    """A name longer than the room is kept as its start and "...", with the
+    NUL: the DOS manual's count of the characters kept."""
+    found = re.findall(r'kept as its first (\d+) characters and "\.\.\."',
+                       flat(text("man/dos-manual.txt")))
+    kept = room - len("...") - 1
+    return ["the DOS manual: the first %s characters; the copy keeps %d" % (n, kept)
+            for n in found if int(n) != kept] or \
+        ([] if found else ["the DOS manual states no characters kept of a long name"])
+
+
+def check_memory(report):
+    """The memory that the DOS manual says KEYCOMP.COM and KEYDUMP.COM need:
+    a bound that holds, KEYCOMP's the program's part and its block."""
+    said = flat(text("man/dos-manual.txt"))
     problems = []
-    for low, high in found:
-        low, high = int(low), int(high)
-        if not (least * 0.95 <= low <= least and near(high, most, 0.05)):
-            problems.append("%s: %d to %d bytes stay resident; the build: %d (the shortest name) "
-                            "to %d" % (name, low, high, least, most))
+    found = re.findall(r"It needs at most (\d+) KB of free memory: at most (\d+) KB for the "
+                       r"program and the (\d+) KB block", said)
+    if not found:
+        problems.append("the DOS manual states no memory KEYCOMP.COM needs")
+    run, block = report["KEYCOMP"], report["block"]
+    for total, program, text_block in ((int(n) * 1024 for n in f) for f in found):
+        if text_block != block or total != program + block or run - block > program:
+            problems.append("the DOS manual: KEYCOMP.COM needs at most %d KB, %d for the program "
+                            "and %d for the block; the run takes %d bytes, %d of them the block"
+                            % (total // 1024, program // 1024, text_block // 1024, run, block))
+    found = re.findall(r"keydump: not enough memory DOS has too little memory for the program "
+                       r"\(it needs at most (\d+) KB\)", said)
+    if not found:
+        problems.append("the DOS manual states no memory KEYDUMP.COM needs")
+    problems += ["the DOS manual: KEYDUMP.COM needs at most %s KB; the run takes %d bytes"
+                 % (kb, report["KEYDUMP"]) for kb in found if int(kb) * 1024 < report["KEYDUMP"]]
     return problems
-
-
-def check_keycomp_memory(name, document, run):
-    found = re.findall(r"about (\d+) KB of free memory: (\d+) KB for the program", flat(document))
-    if not found:
-        return ["%s states no memory KEYCOMP.COM needs" % name]
-    problems = []
-    for total, program in found:
-        if not (near(int(total) * 1024, run, 0.1) and near(int(program) * 1024, run - TEXT_BLOCK,
-                                                            0.1)):
-            problems.append("%s: about %s KB, %s KB for the program; the build: %d bytes, %d "
-                            "besides the text's block" % (name, total, program, run,
-                                                          run - TEXT_BLOCK))
-    return problems
-
-
-def check_keydump_memory(name, document, run):
-    found = re.findall(r"some (\d+) KB", flat(document))
-    if not found:
-        return ["%s states no memory KEYDUMP.COM needs" % name]
-    return ["%s: some %s KB; the build: %d bytes" % (name, kb, run)
-            for kb in found if not near(int(kb) * 1024, run, 0.05)]
-
-
-def check_com_size(document, program, size):
-    """HACKING's size of a .COM file, the first after its heading."""
-    part = document.split("## MS-DOS: %s.COM" % program, 1)[-1]
-    found = re.search(r"Size: \*\*([\d,]+) bytes\*\*", part)
-    if not found:
-        return ["HACKING.md states no size of %s.COM" % program]
-    stated = int(found.group(1).replace(",", ""))
-    return [] if stated == size else ["HACKING.md: %s.COM is %d bytes; the build: %d"
-                                      % (program, stated, size)]
 
 
 def run_in(directory, program, args=()):
     done = subprocess.run([program, *args], cwd=directory, capture_output=True,
                           env=dict(os.environ, NO_COLOR="1"))
     return (done.stdout + done.stderr).decode("latin-1")
+
+
+def compiled(keycomp, definitions):
+    """The KEYS.MAC that keycomp makes of the bytes of a KEYS.TXT."""
+    with tempfile.TemporaryDirectory(prefix="keycomp-figures-") as scratch:
+        with open(os.path.join(scratch, "KEYS.TXT"), "wb") as f:
+            f.write(definitions)
+        said = run_in(scratch, keycomp)
+        if said != "Processing complete!":
+            return said.encode("latin-1")
+        with open(os.path.join(scratch, "KEYS.MAC"), "rb") as f:
+            return f.read()
+
+
+def check_compiled_example(keycomp, name, example, dump):
+    """A manual's example KEYS.TXT and the bytes it says keycomp makes of it."""
+    count = re.search(r"these (\d+) bytes", dump)
+    shown = bytes.fromhex(" ".join(re.findall(r"^ *((?:[0-9A-F]{2} )+)", dump, re.M)))
+    made = compiled(keycomp, example.encode("latin-1"))
+    problems = [] if made == shown else ["%s shows %s; keycomp makes %s" % (name, shown.hex(" "),
+                                                                          made.hex(" "))]
+    if not count or int(count.group(1)) != len(made):
+        problems.append("%s: these %s bytes; keycomp makes %d"
+                        % (name, count and count.group(1), len(made)))
+    return problems
+
+
+def check_compiled_examples(keycomp):
+    manual = text("man/dos-manual.txt")
+    # The lines indented under the heading, before the first paragraph.
+    part = manual.split("\nKEYS.TXT, the definitions\n-", 1)[1].split("\nA header line", 1)[0]
+    example = "\n".join(line[2:] for line in part.split("\n")[1:]).strip("\n") + "\n"
+    dump = manual.split("The example above gives", 1)[1].split("\n\n\n", 1)[0]
+    problems = check_compiled_example(keycomp, "the DOS manual", example, dump)
+    page = text("man/keycomp.1").split(".Sh EXAMPLES", 1)[1]
+    blocks = re.findall(r"\.Bd -literal -offset indent\n(.*?)\.Ed", page, re.S)
+    dump = page.split("It compiles to", 1)[1]
+    return problems + check_compiled_example(keycomp, "keycomp(1)", blocks[0], dump)
+
+
+def check_loaded_example(keycomp):
+    """The macros and bytes of examples/KEYS.TXT that the DOS manual's
+    KEYPLAY says it loaded."""
+    with open(os.path.join(TOP, "examples", "KEYS.TXT"), "rb") as f:
+        made = compiled(keycomp, f.read())
+    entries = next(n for n in range(0, len(made), 4) if made[n:n + 2] == b"\0\0") // 4
+    found = re.findall(r"KEYS\.MAC: (\d+) macros\s+N bytes resident and the file's (\d+) bytes",
+                       text("man/dos-manual.txt"))
+    problems = [] if found else ["the DOS manual shows no load of the example"]
+    return problems + ["the DOS manual: %s macros, the file's %s bytes; examples/KEYS.TXT "
+                       "gives %d macros, %d bytes" % (count, size, entries, len(made))
+                       for count, size in found if (int(count), int(size)) != (entries, len(made))]
 
 
 def check_drawing(keycomp, keydump):
@@ -191,52 +353,50 @@ def check_source_route():
         ([] if files else ["the README's route from the source tree copies no DOS program"])
 
 
-def check_pressed(name, document):
-    """The keystrokes that the README and the manual say DOSBox-X keeps none
-    of: as many as the player's DOSBox-X row presses, in the emulator that
-    the lock file pins."""
-    sys.path.insert(0, os.path.join(TOP, "tests", "cases"))
-    import keyboard_codes
-    count = sum(1 for _, codes in keyboard_codes.KEYS for code in codes if code)
-    with open(os.path.join(TOP, "tests", "dos", "dosbox-x", "package-lock.json")) as f:
-        version = json.load(f)["packages"]["node_modules/emulators"]["version"]
+def emulators_version(lock):
+    with open(os.path.join(TOP, lock)) as f:
+        return json.load(f)["packages"]["node_modules/emulators"]["version"]
+
+
+def check_emulators():
+    """The npm package emulators, in the version each lock file pins: the
+    DOS tests' DOSBox-X, whose keys the README and the DOS manual speak of,
+    and the page's DOSBox, of the README's licence."""
+    tests = emulators_version("tests/dos/dosbox-x/package-lock.json")
+    page = emulators_version("src/web/package-lock.json")
     problems = []
-    said = flat(document)
-    if not re.search(r"emulators\W? %s, its key bindings as they come\), keeps none of them: "
-                     r"each of the %d keystrokes" % (re.escape(version), count), said):
-        problems.append("%s does not say that DOSBox-X (emulators %s) keeps none of the %d "
-                        "keystrokes" % (name, version, count))
+    for name in ("README.md", "man/dos-manual.txt"):
+        if not re.search(r"emulators\W? %s, its key bindings as they come\)" % re.escape(tests),
+                         flat(text(name))):
+            problems.append("%s does not name the DOS tests' emulators %s" % (name, tests))
+    if not re.search(r"The npm package `emulators` \(%s, under" % re.escape(page),
+                     flat(text("README.md"))):
+        problems.append("the README's licence does not name the page's emulators %s" % page)
     return problems
 
 
 def main():
     dos_build, keycomp, keydump = (os.path.abspath(p) for p in sys.argv[1:4])
-    measured = size_report(dos_build)
-    least, most = measured["resident"]
-    report = Report()
-    for name in ("README.md", "man/dos-manual.txt"):
-        report.check("%s: the bytes KEYPLAY leaves resident" % name,
-                     check_resident(name, text(name), least, most))
-    for name in ("man/dos-manual.txt", "HACKING.md"):
-        report.check("%s: the memory KEYCOMP.COM takes" % name,
-                     check_keycomp_memory(name, text(name), measured["KEYCOMP"]))
-    report.check("man/dos-manual.txt: the memory KEYDUMP.COM takes",
-                 check_keydump_memory("man/dos-manual.txt",
-                                      text("man/dos-manual.txt").split("keydump: not enough memory")[1]
-                                      .split("\n\n")[0], measured["KEYDUMP"]))
-    report.check("HACKING.md: the memory KEYDUMP.COM takes",
-                 check_keydump_memory("HACKING.md", text("HACKING.md").split(
-                     "## MS-DOS: KEYDUMP.COM")[1].split("\n## ")[0], measured["KEYDUMP"]))
-    for program in ("KEYCOMP", "KEYDUMP"):
-        report.check("HACKING.md: the size of %s.COM" % program,
-                     check_com_size(text("HACKING.md"), program, measured[program + ".COM"]))
-    report.check("README.md: the drawing of examples/KEYS.TXT", check_drawing(keycomp, keydump))
-    report.check("README.md: the messages of an unknown key", check_unknown_keys(keycomp))
-    report.check("README.md: the route from the source tree", check_source_route())
-    report.check("README.md: the examples with a remark after each key name", check_remarks())
-    for name in ("README.md", "man/dos-manual.txt"):
-        report.check("%s: the keystrokes DOSBox-X keeps" % name, check_pressed(name, text(name)))
-    return report.finish()
+    figures = source_figures()
+    report = size_report(dos_build)
+    figures.update((name, report[name]) for name in ("resident", "name room"))
+    checks = Report()
+    for what, names, patterns in STATED:
+        for name in names:
+            checks.check("%s: %s, %g" % (name, what, figures[what]),
+                         check_stated(name, patterns, figures[what]))
+    checks.check("man/dos-manual.txt: the characters kept of a long name",
+                 check_names_cut(report["name room"]))
+    checks.check("man/dos-manual.txt: the memory KEYCOMP.COM and KEYDUMP.COM need",
+                 check_memory(report))
+    checks.check("the manuals' example compiled", check_compiled_examples(keycomp))
+    checks.check("man/dos-manual.txt: the example loaded", check_loaded_example(keycomp))
+    checks.check("README.md: the drawing of examples/KEYS.TXT", check_drawing(keycomp, keydump))
+    checks.check("README.md: the messages of an unknown key", check_unknown_keys(keycomp))
+    checks.check("README.md: the route from the source tree", check_source_route())
+    checks.check("README.md: the examples with a remark after each key name", check_remarks())
+    checks.check("the emulators named", check_emulators())
+    return checks.finish()
 
 
 if __name__ == "__main__":
