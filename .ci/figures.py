@@ -67,18 +67,18 @@ SOURCES = {
     "keydump width": ("src/keydump/dos_syntax.cpp", r"message_wrap\(m, (\d+)\);", int),
     "caller stack": ("tests/dos/keyplay_dos.py", r"\nCALLER_STACK = (\d+)\n", int),
     "tick stack": ("tests/dos/keyplay_dos.py", r"\nTICK_STACK = (\d+)\n", int),
-    "at once": ("src/web/site/page.mjs", r"const AT_ONCE = (\d+) \* 1024;", int),
-    "editor": ("src/web/site/page.mjs", r"const EDITOR_LIMIT = (\d+) \* 1024;", int),
-    "link": ("src/web/site/page.mjs", r"const SHARE_LIMIT = (\d+) \* 1024;", int),
-    "hints": ("src/web/site/compile.mjs", r"const HINT_LIMIT = (\d+);", int),
-    "start": ("src/web/site/dos.mjs", r"const startBound = (\d+);", seconds),
-    "stall": ("src/web/site/dos.mjs", r"const stallBound = (\d+);", seconds),
-    "load": ("src/web/site/dos.mjs", r"const loadBound = (\d+);", seconds),
-    "port": ("src/web/serve.py", r'"--port", type=int, default=(\d+)\)', int),
-    "single file": ("tests/web/page_test.mjs", r"if \(size > (\d+)\)\s+problems\.push\("
+    "at once": ("site/page/page.mjs", r"const AT_ONCE = (\d+) \* 1024;", int),
+    "editor": ("site/page/page.mjs", r"const EDITOR_LIMIT = (\d+) \* 1024;", int),
+    "link": ("site/page/page.mjs", r"const SHARE_LIMIT = (\d+) \* 1024;", int),
+    "hints": ("site/page/compile.mjs", r"const HINT_LIMIT = (\d+);", int),
+    "start": ("site/page/dos.mjs", r"const startBound = (\d+);", seconds),
+    "stall": ("site/page/dos.mjs", r"const stallBound = (\d+);", seconds),
+    "load": ("site/page/dos.mjs", r"const loadBound = (\d+);", seconds),
+    "port": ("site/serve.py", r'"--port", type=int, default=(\d+)\)', int),
+    "single file": ("site/tests/page_test.mjs", r"if \(size > (\d+)\)\s+problems\.push\("
                     r"`keycomp\.html is", kib),
     # The width at which the DOS stands beside the editor, in rem of 16 px.
-    "wide screen": ("src/web/site/page.css", r"DOS stands beside the editor[^\n]*\n"
+    "wide screen": ("site/page/page.css", r"DOS stands beside the editor[^\n]*\n"
                     r"@media \(min-width: (\d+)rem\)", lambda rem: int(rem) * 16),
 }
 
@@ -363,7 +363,7 @@ def check_emulators():
     DOS tests' DOSBox-X, whose keys the README and the DOS manual speak of,
     and the page's DOSBox, of the README's licence."""
     tests = emulators_version("tests/dos/dosbox-x/package-lock.json")
-    page = emulators_version("src/web/package-lock.json")
+    page = emulators_version("site/package-lock.json")
     problems = []
     for name in ("README.md", "man/dos-manual.txt"):
         if not re.search(r"emulators\W? %s, its key bindings as they come\)" % re.escape(tests),
