@@ -74,6 +74,29 @@ if(KEYCOMP_WINDOWS)
     endif()
   endforeach()
 endif()
+if(KEYCOMP_TESTS)
+  enable_testing()
+  # ...and their tests under Wine, those of their own build, run from the
+  # host's suite so that it holds every test. A build without them (no
+  # cross-compiler, or KEYCOMP_WINDOWS off) says so here.
+  if(KEYCOMP_WINDOWS)
+    add_test(NAME windows_programs
+      COMMAND ${CMAKE_CTEST_COMMAND} --test-dir $<TARGET_PROPERTY:keycomp_windows,BUILD_DIR> --output-on-failure)
+    # Without Wine the tests under it are skipped, and so is this one: all that
+    # ran passed, and some did not run.
+    set_tests_properties(windows_programs PROPERTIES
+      SKIP_REGULAR_EXPRESSION "100% tests passed.*The following tests did not run")
+  else()
+    if(KEYCOMP_MINGW_CXX)
+      set(windows_reason "KEYCOMP_WINDOWS is off in this build, so it makes no Windows programs; cmake --workflow --preset windows builds and tests them")
+    else()
+      set(windows_reason "no Windows programs without the cross-compiler x86_64-w64-mingw32-g++-posix (apt-get install g++-mingw-w64-x86-64-posix)")
+    endif()
+    add_test(NAME windows_programs COMMAND sh -c "echo 'skipped: ${windows_reason}'; exit 77")
+    set_tests_properties(windows_programs PROPERTIES SKIP_RETURN_CODE 77)
+    message(STATUS "skipped here: windows_programs: ${windows_reason}")
+  endif()
+endif()
 
 # The platform in memory, for the tests and the fuzzers alike.
 if(KEYCOMP_TESTS OR KEYCOMP_FUZZ)
