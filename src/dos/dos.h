@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "bios.h"
 #include "dos_functions.h"
 
 // The DOS functions the programs use, as the value of AX (function in AH,
@@ -31,7 +32,6 @@ enum : uint16_t {
     dos_execute = DOS_EXECUTE << 8,
     dos_exit = DOS_EXIT << 8,
     dos_exit_status = DOS_EXIT_STATUS << 8,
-    dos_list_of_lists = DOS_LIST_OF_LISTS << 8,
     dos_rename = DOS_RENAME << 8,
     dos_full_name = DOS_FULL_NAME << 8,
 };
@@ -60,9 +60,7 @@ extern const char dos_program_paragraphs[];
 // stays: words and bytes in another segment, interrupt vectors, blocks.
 uint16_t dos_read_far(uint16_t segment, uint16_t offset);
 void dos_write_far(uint16_t segment, uint16_t offset, uint16_t value);
-// Copies `count` bytes from the program's own segment to another one.
-void dos_copy_far(uint16_t segment, uint16_t to, const void *from, uint16_t count);
-constexpr uint8_t dos_keyboard_vector = 0x16;
+constexpr uint8_t dos_keyboard_vector = BIOS_KEYBOARD;
 void dos_get_vector(uint8_t vector, uint16_t *segment, uint16_t *offset);
 void dos_set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
 void dos_free_block(uint16_t segment);

@@ -41,9 +41,24 @@ target_include_directories(keycomp_resident PUBLIC ${src})
 target_link_libraries(keycomp_resident PRIVATE keycomp_freestanding)
 set_source_files_properties(${src}/dos/resident.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
 # The handlers and the loader's resident routines: preprocessed assembly,
-# through the compiler of the rest, for resident_layout.h.
+# through the compiler of the rest, for the headers it shares with C++.
 set_source_files_properties(${src}/dos/resident.S PROPERTIES
   LANGUAGE CXX COMPILE_OPTIONS "-x;assembler-with-cpp;-fno-lto")
+# Their shared numbers, resident_offsets.h: resident_layout.h compiled to
+# assembly only, whose markers resident_offsets.py writes as #defines; it
+# fails when the layout of a copy changed but not its number.
+add_library(resident_offsets OBJECT ${src}/dos/resident_offsets.cpp)
+target_include_directories(resident_offsets PRIVATE ${src})
+target_link_libraries(resident_offsets PRIVATE keycomp_freestanding)
+set_source_files_properties(${src}/dos/resident_offsets.cpp PROPERTIES COMPILE_OPTIONS "-S;-fno-lto")
+set(resident_offsets_h ${CMAKE_CURRENT_BINARY_DIR}/generated/resident_offsets.h)
+add_custom_command(OUTPUT ${resident_offsets_h}
+  COMMAND Python3::Interpreter ${src}/dos/resident_offsets.py
+          $<TARGET_OBJECTS:resident_offsets> ${resident_offsets_h}
+  DEPENDS ${src}/dos/resident_offsets.py resident_offsets $<TARGET_OBJECTS:resident_offsets>
+  VERBATIM)
+target_sources(keycomp_resident PRIVATE ${resident_offsets_h})
+target_include_directories(keycomp_resident PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 # KEYPLAY.COM, the player: it checks the file with keydump's checker. Its
 # resident part is addressed where it runs, over the start of the loader,

@@ -22,19 +22,6 @@ void dos_write_far(uint16_t segment, uint16_t offset, uint16_t value)
                  : "memory");
 }
 
-void dos_copy_far(uint16_t segment, uint16_t to, const void *from, uint16_t count)
-{
-    uint32_t source = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(from));
-    uint32_t target = to, left = count;
-    asm volatile("pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es"
-                 : "+S"(source), "+D"(target), "+c"(left)
-                 : "r"(segment)
-                 : "memory");
-}
-
 void dos_get_vector(uint8_t vector, uint16_t *segment, uint16_t *offset)
 {
     uint16_t ax = dos_get_vector_call | vector;
