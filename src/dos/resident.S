@@ -119,7 +119,8 @@
     .globl resident_launch_low, resident_launch_low_end
     /* The variables, each in its place of resident_variables
        (resident_layout.h, which says what each holds); every byte not
-       given here is 0 at first. */
+       given here is 0 at first. .org counts from the start of the
+       section, which resident_first is. */
 resident_first:
     .set    resident_old16, resident_first + RESIDENT_OLD16
     .set    resident_old1c, resident_first + RESIDENT_OLD1C

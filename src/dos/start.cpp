@@ -33,9 +33,10 @@ asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n"
     ".asciz \"" DOS_MEMORY_MESSAGE "\"\n\t"
     ".text");
 
-// A number of dos_functions.h in the text of the assembly below.
+// A number of dos_functions.h as a symbol of the assembly below.
 #define NUMBER_TEXT(number) #number
 #define VALUE_TEXT(macro) NUMBER_TEXT(macro)
+#define ASM_NUMBER(name) "\t.set " #name ", " VALUE_TEXT(name) "\n"
 
 #ifdef DOS_COMMAND_LINE
 // main's arguments: dos_arguments gives argc and fills dos_argv.
@@ -46,17 +47,12 @@ char *dos_no_arguments[1] __asm__("dos_no_arguments");
 #define DOS_MAIN_ARGUMENTS "xorl %eax, %eax\n\tmovl $dos_no_arguments, %edx\n\t"
 #endif
 
-asm("\t.set DOS_INTERRUPT, " VALUE_TEXT(DOS_INTERRUPT) "\n"
-    "\t.set DOS_EXIT, " VALUE_TEXT(DOS_EXIT) "\n"
-    "\t.set DOS_WRITE, " VALUE_TEXT(DOS_WRITE) "\n"
-    "\t.set DOS_EXIT_FAILURE, " VALUE_TEXT(DOS_EXIT_FAILURE) "\n"
-    "\t.set STANDARD_ERROR, " VALUE_TEXT(STANDARD_ERROR) "\n"
-    "\t.set MEMORY_END_FIELD, " VALUE_TEXT(MEMORY_END_FIELD) "\n"
+asm(ASM_NUMBER(DOS_INTERRUPT) ASM_NUMBER(DOS_EXIT) ASM_NUMBER(DOS_WRITE)
+        ASM_NUMBER(DOS_EXIT_FAILURE) ASM_NUMBER(STANDARD_ERROR) ASM_NUMBER(MEMORY_END_FIELD)
     // The flags' I/O privilege and nested-task bits, and bits 12 to 15,
-    // as they lie in AH.
+    // as they lie in AH; the line end of a message.
     "\t.set FLAGS_386, 0x70\n"
     "\t.set FLAGS_HIGH, 0xF0\n"
-    // The line end of a message.
     "\t.set CR_LF_SIZE, 2\n");
 
 asm(R"(
@@ -135,7 +131,10 @@ dos_cpu_message_end:
 int32_t dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx)
 {
     bool failed;
-    asm volatile("int $" VALUE_TEXT(DOS_INTERRUPT) : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx) : "d"(dx) : "memory");
+    asm volatile("int $" VALUE_TEXT(DOS_INTERRUPT)
+                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx)
+                 : "d"(dx)
+                 : "memory");
     return failed ? -1 : ax;
 }
 
