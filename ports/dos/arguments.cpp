@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #ifndef DOS_PROGRAM_NAME
-#error "DOS_PROGRAM_NAME is argv[0], given by add_com_program"
+#error "DOS_PROGRAM_NAME is argv[0], given by dos_program"
 #endif
 
 namespace {

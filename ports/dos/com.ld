@@ -11,13 +11,13 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* A program whose stack must be larger says so to add_com_program (its
-   STACK, com_program.cmake). */
+/* A program whose stack must be larger says so to dos_program (its
+   STACK, ports/dos/CMakeLists.txt). */
 STACK_SIZE = DEFINED(dos_stack_size) ? dos_stack_size : 2048;
 /* The bytes of the program segment prefix that stay resident before the
-   resident part: RESIDENT_BASE of resident_layout.h, which resident.S
-   gives as resident_layout_base (checked below). */
-RESIDENT_BASE = 0x60;
+   resident part: resident_base of resident_layout.h, which resident.S
+   gives as resident_layout_base; none in a program without one. */
+RESIDENT_BASE = DEFINED(resident_layout_base) ? resident_layout_base : 0;
 
 SECTIONS
 {
@@ -52,7 +52,4 @@ SECTIONS
 
 ASSERT(resident_size == 0 || resident_end <= ADDR(.launch),
        "the resident part, moved down, would cover the code that moves it")
-/* resident.S says where its code expects to run (resident_layout.h). */
-PROVIDE(resident_layout_base = RESIDENT_BASE);
-ASSERT(resident_start == resident_layout_base, "RESIDENT_BASE differs from resident_layout.h's")
 ASSERT(dos_stack_top <= 0x10000, "the program does not fit in one 64 KB segment")

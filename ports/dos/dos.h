@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "bios.h"
 #include "dos_functions.h"
 
 // The DOS functions the programs use, as the value of AX (function in AH,
@@ -31,7 +32,6 @@ enum : uint16_t {
     dos_execute = DOS_EXECUTE << 8,
     dos_exit = DOS_EXIT << 8,
     dos_exit_status = DOS_EXIT_STATUS << 8,
-    dos_list_of_lists = DOS_LIST_OF_LISTS << 8,
     dos_rename = DOS_RENAME << 8,
     dos_full_name = DOS_FULL_NAME << 8,
 };
@@ -55,18 +55,5 @@ uint16_t dos_program_segment();
 // The paragraphs from the program segment prefix to the end of the stack:
 // the memory the program itself needs.
 extern const char dos_program_paragraphs[];
-
-// In far_memory.cpp, for the programs that stay resident or look at what
-// stays: words and bytes in another segment, interrupt vectors, blocks.
-uint16_t dos_read_far(uint16_t segment, uint16_t offset);
-void dos_write_far(uint16_t segment, uint16_t offset, uint16_t value);
-// Copies `count` bytes from the program's own segment to another one.
-void dos_copy_far(uint16_t segment, uint16_t to, const void *from, uint16_t count);
-constexpr uint8_t dos_keyboard_vector = 0x16;
-void dos_get_vector(uint8_t vector, uint16_t *segment, uint16_t *offset);
-void dos_set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
-void dos_free_block(uint16_t segment);
-// The largest block DOS could give now, in paragraphs.
-uint16_t dos_largest_free();
 
 #endif

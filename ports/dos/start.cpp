@@ -18,12 +18,12 @@
 // command tail for a program that reads its command line (arguments.cpp)
 // and with none for one that does not; what main returns is the exit
 // status. When the block is too small, it prints the program's message
-// (DOS_MEMORY_MESSAGE, given by add_com_program) instead and ends with exit
+// (DOS_MEMORY_MESSAGE, given by dos_program) instead and ends with exit
 // status 1.
 #include "dos.h"
 
 #ifndef DOS_MEMORY_MESSAGE
-#error "DOS_MEMORY_MESSAGE is the program's, given by add_com_program"
+#error "DOS_MEMORY_MESSAGE is the program's, given by dos_program"
 #endif
 
 // A string ended by a NUL, in the section of string constants, so that it
@@ -32,6 +32,11 @@ asm(".section .rodata.str1.1, \"aMS\", @progbits, 1\n"
     "dos_too_little_memory_message:\n\t"
     ".asciz \"" DOS_MEMORY_MESSAGE "\"\n\t"
     ".text");
+
+// A number of dos_functions.h as a symbol of the assembly below.
+#define NUMBER_TEXT(number) #number
+#define VALUE_TEXT(macro) NUMBER_TEXT(macro)
+#define ASM_NUMBER(name) "\t.set " #name ", " VALUE_TEXT(name) "\n"
 
 #ifdef DOS_COMMAND_LINE
 // main's arguments: dos_arguments gives argc and fills dos_argv.
@@ -42,13 +47,21 @@ char *dos_no_arguments[1] __asm__("dos_no_arguments");
 #define DOS_MAIN_ARGUMENTS "xorl %eax, %eax\n\tmovl $dos_no_arguments, %edx\n\t"
 #endif
 
+asm(ASM_NUMBER(DOS_INTERRUPT) ASM_NUMBER(DOS_EXIT) ASM_NUMBER(DOS_WRITE)
+        ASM_NUMBER(DOS_EXIT_FAILURE) ASM_NUMBER(STANDARD_ERROR) ASM_NUMBER(MEMORY_END_FIELD)
+    // The flags' I/O privilege and nested-task bits, and bits 12 to 15,
+    // as they lie in AH; the line end of a message.
+    "\t.set FLAGS_386, 0x70\n"
+    "\t.set FLAGS_HIGH, 0xF0\n"
+    "\t.set CR_LF_SIZE, 2\n");
+
 asm(R"(
     .section .text.start, "ax", @progbits
     .globl _start
 _start:
     .code16
     pushfw
-    movb    $0x70, %ah
+    movb    $FLAGS_386, %ah
     pushw   %ax
     popfw
     pushfw
@@ -56,26 +69,26 @@ _start:
     popfw
     # 386: 0x70 (0x40 in virtual 8086 mode, where the privilege level
     # stays); 286: 0; 8086: 0xf0.
-    andb    $0xf0, %ah
+    andb    $FLAGS_HIGH, %ah
     jg      dos_cpu_checked
     movw    $dos_cpu_message, %dx
     movw    $dos_cpu_message_end - dos_cpu_message, %cx
     # The message at DX, CX bytes long, on standard error; exit status 1.
 dos_fail:
     call    dos_write_error
-    movw    $0x4c01, %ax
-    int     $0x21
+    movw    $(DOS_EXIT << 8 | DOS_EXIT_FAILURE), %ax
+    int     $DOS_INTERRUPT
 dos_write_error:
-    movb    $0x40, %ah
-    movw    $2, %bx
-    int     $0x21
+    movb    $DOS_WRITE, %ah
+    movw    $STANDARD_ERROR, %bx
+    int     $DOS_INTERRUPT
     ret
     .globl dos_cpu_checked
 dos_cpu_checked:
     .code16gcc
-    # The word at offset 2 of the program segment prefix is the segment
-    # just past the memory DOS gave the program.
-    movw    2, %ax
+    # The word of the program segment prefix that is the segment just
+    # past the memory DOS gave the program.
+    movw    MEMORY_END_FIELD, %ax
     movw    %cs, %bx
     subw    %bx, %ax
     cmpw    $dos_program_paragraphs, %ax
@@ -89,8 +102,8 @@ dos_cpu_checked:
     rep stosb
 )" DOS_MAIN_ARGUMENTS R"(
     calll   main
-    movb    $0x4c, %ah
-    int     $0x21
+    movb    $DOS_EXIT, %ah
+    int     $DOS_INTERRUPT
     # Too little memory for the program itself: nothing beyond the image
     # is touched.
     # The message is a string of the program's, ended by a NUL; CR LF
@@ -105,8 +118,8 @@ dos_cpu_checked:
     notw    %cx
     decw    %cx
     call    dos_write_error
-    movw    $dos_cpu_message_end - 2, %dx
-    movw    $2, %cx
+    movw    $dos_cpu_message_end - CR_LF_SIZE, %dx
+    movw    $CR_LF_SIZE, %cx
     jmp     dos_fail
 dos_cpu_message:
     .ascii  "Needs a 386 or later\r\n"
@@ -118,7 +131,10 @@ dos_cpu_message_end:
 int32_t dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx)
 {
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx) : "d"(dx) : "memory");
+    asm volatile("int $" VALUE_TEXT(DOS_INTERRUPT)
+                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+c"(cx)
+                 : "d"(dx)
+                 : "memory");
     return failed ? -1 : ax;
 }
 

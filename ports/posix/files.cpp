@@ -84,27 +84,6 @@ bool platform_open_input(const char *name)
     return true;
 }
 
-bool platform_input_is_device()
-{
-    struct stat st;
-    return fstat(input_fd, &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-void platform_full_name(const char *name, char *full, unsigned size)
-{
-    char resolved[PATH_MAX];
-    const char *given = realpath(name, resolved) != nullptr ? resolved : name;
-    size_t length = strlen(given);
-    if (given == resolved && length >= size) {
-        given = name;
-        length = strlen(name);
-    }
-    if (length >= size)
-        length = size - 1;
-    memcpy(full, given, length);
-    full[length] = '\0';
-}
-
 void platform_use_standard_input()
 {
     input_fd = STDIN_FILENO;

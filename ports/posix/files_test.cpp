@@ -92,49 +92,6 @@ TEST_F(PosixPlatform, InputThatIsNoFileDoesNotOpen)
     EXPECT_FALSE(platform_open_input("KEYS.TXT"));
 }
 
-// A file is not a device; a terminal, /dev/null and a pipe are: reading
-// them may never end.
-TEST_F(PosixPlatform, DevicesAndPipesAreToldFromFiles)
-{
-    write_file("KEYS.MAC", "x");
-    ASSERT_TRUE(platform_open_input("KEYS.MAC"));
-    EXPECT_FALSE(platform_input_is_device());
-    platform_close_input();
-    ASSERT_TRUE(platform_open_input("/dev/null"));
-    EXPECT_TRUE(platform_input_is_device());
-    platform_close_input();
-    // A writer holds the pipe open, so that opening it to read does not wait.
-    ASSERT_EQ(mkfifo("PIPE", 0600), 0);
-    int writer = open("PIPE", O_RDWR);
-    EXPECT_GE(writer, 0);
-    if (writer >= 0 && platform_open_input("PIPE")) {
-        EXPECT_TRUE(platform_input_is_device());
-        platform_close_input();
-    } else {
-        ADD_FAILURE() << "the pipe does not open";
-    }
-    if (writer >= 0)
-        close(writer);
-}
-
-// A name in full: from the root, through links; as given when there is no
-// such file or the whole name does not fit.
-TEST_F(PosixPlatform, FullNameIsFromTheRoot)
-{
-    char full[4096];
-    char resolved[4096];
-    ASSERT_NE(realpath(".", resolved), nullptr);
-    write_file("KEYS.MAC", "x");
-    platform_full_name("./KEYS.MAC", full, sizeof full);
-    EXPECT_EQ(std::string(full), std::string(resolved) + "/KEYS.MAC");
-    platform_full_name("NONE.MAC", full, sizeof full);
-    EXPECT_EQ(std::string(full), "NONE.MAC");
-    platform_full_name("KEYS.MAC", full, 10);
-    EXPECT_EQ(std::string(full), "KEYS.MAC");
-    platform_full_name("KEYS.MAC", full, 5);
-    EXPECT_EQ(std::string(full), "KEYS");
-}
-
 TEST_F(PosixPlatform, NewFileGetsTheUsualPermissions)
 {
     mode_t old = umask(027);

@@ -14,19 +14,6 @@ bool platform_open_input(const char *name)
     return !input_failed;
 }
 
-bool platform_input_is_device()
-{
-    return false;
-}
-
-void platform_full_name(const char *name, char *full, unsigned size)
-{
-    unsigned i = 0;
-    for (; i + 1 < size && name[i] != '\0'; i++)
-        full[i] = name[i];
-    full[i] = '\0';
-}
-
 void platform_use_standard_input()
 {
     // Nothing stands behind it: the first read gives an error.

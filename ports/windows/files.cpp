@@ -147,31 +147,6 @@ bool platform_open_input(const char *name)
     return false;
 }
 
-bool platform_input_is_device()
-{
-    // The console, a pipe, a printer: anything but a file on a disk.
-    return GetFileType(input_handle) != FILE_TYPE_DISK;
-}
-
-void platform_full_name(const char *name, char *full, unsigned size)
-{
-    static wchar_t path[win32_path_capacity];
-    bool done = false;
-    if (win32_widen(name, path, 0)) {
-        static wchar_t whole[win32_path_capacity];
-        DWORD length = GetFullPathNameW(path, win32_path_capacity, whole, nullptr);
-        done = length > 0 && length < win32_path_capacity &&
-               WideCharToMultiByte(CP_UTF8, 0, whole, -1, full, static_cast<int>(size), nullptr,
-                                   nullptr) > 0;
-    }
-    if (!done) {
-        unsigned i = 0;
-        for (; i + 1 < size && name[i] != '\0'; i++)
-            full[i] = name[i];
-        full[i] = '\0';
-    }
-}
-
 void platform_use_standard_input()
 {
     input_handle = GetStdHandle(STD_INPUT_HANDLE);

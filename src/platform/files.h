@@ -7,6 +7,8 @@
 // The input file, read as raw bytes (any text rules are the reader's). A
 // name that leads to a directory does not open.
 bool platform_open_input(const char *name);
+// Only the player (src/keyplay) calls the next two, so only a system it
+// runs on defines them: DOS, and the tests' platform in memory.
 // Whether the input that platform_open_input opened is a device (the
 // console, a printer, the clock; a terminal or a pipe) rather than a file:
 // reading it may wait for ever for an end that never comes.

@@ -93,7 +93,7 @@
 // was read (with /D, the bytes read instead). With /R, each call gives two
 // words, the registers that did not come back (probe_changed) and the
 // bytes of the caller's stack it used; a read gives its keystroke after them.
-#include "dos/dos.h"
+#include "far_memory.h"
 #include "test_tool.h"
 
 asm(R"(

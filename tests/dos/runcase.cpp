@@ -22,7 +22,7 @@
 // build dies now and then when its shell's LH runs a program while a
 // resident program is in memory, and not when a program loads another
 // with the same upper memory link and strategy.
-#include "dos/dos.h"
+#include "far_memory.h"
 #include "test_tool.h"
 
 // While the program runs, its exit (INT 21h 4Ch) first closes its standard

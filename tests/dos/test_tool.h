@@ -3,7 +3,7 @@
 #ifndef KEYCOMP_TESTS_DOS_TEST_TOOL_H
 #define KEYCOMP_TESTS_DOS_TEST_TOOL_H
 
-#include "dos/dos.h"
+#include "far_memory.h"
 
 namespace test_tool {
 

@@ -15,7 +15,7 @@
 //   TICKUSE /U               unhooks that handler and frees its memory
 //
 // Exit status: 0; 3 when /U finds the vector leading elsewhere.
-#include "dos/dos.h"
+#include "far_memory.h"
 #include "test_tool.h"
 
 asm(R"(

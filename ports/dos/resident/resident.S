@@ -1,9 +1,9 @@
 /* The resident player on MS-DOS, and the loader's part that puts it in
    memory, finds it again and takes it out.
 
-   What stays is one memory block: the first 0x60 bytes of the program
-   segment prefix, then the resident part (.resident, see com.ld: the
-   variables, the handlers, the scan code table, the stack), then the
+   What stays is one memory block: the first RESIDENT_BASE bytes of the
+   program segment prefix, then the resident part (.resident, see com.ld:
+   the variables, the handlers, the scan code table, the stack), then the
    KEYS.MAC file as it was read but for each entry's text offset, which the
    loader makes the place of the text in the copy, then the name it was
    loaded from, ended by a NUL (keyplay.cpp decides the name; resident.cpp
@@ -75,45 +75,26 @@
    the head of the buffer is taken out when it is still there, the rest of
    its text is not typed, and what the user typed after it stays where it
    was, in order. */
-#include "resident_layout.h"
+#include "dos/bios.h"
+#include "dos/dos_functions.h"
+#include "resident_offsets.h"
 
-#define BIOS_DATA 0x40
-#define BUFFER_HEAD 0x1A
-#define BUFFER_TAIL 0x1C
-#define BUFFER_START 0x80
-#define BUFFER_END 0x82
 /* INT 16h functions: the handler takes 00h and 10h (read) and 01h and 11h
    (peek), whose bits outside FUNCTIONS_TAKEN are clear; PEEK is set in the
    peeks. */
 #define FUNCTIONS_TAKEN 0x11
 #define PEEK 0x01
-/* A memory control block: its kind (MORE_BLOCKS, or LAST_BLOCK), its
-   owner's segment, its size in paragraphs, the owner's name (8 bytes). */
-#define BLOCK_KIND 0
-#define BLOCK_OWNER 1
-#define BLOCK_SIZE 3
-#define BLOCK_NAME 8
-#define BLOCK_NAME_SIZE 8
-#define MORE_BLOCKS 0x4D
-#define LAST_BLOCK 0x5A
-/* INT 21h 58h's subfunctions (AL), and the strategy bits that ask for
-   upper memory (40h: only there, 80h: there first). */
-#define GET_STRATEGY 0
-#define SET_STRATEGY 1
-#define GET_LINK 2
-#define SET_LINK 3
-#define STRATEGY_UPPER 0xC0
-/* The handles the loader closes before it stays: standard input, output,
-   error, auxiliary and printer. */
-#define STANDARD_HANDLES 5
+/* The flags' ZF, and where the flags lie in the caller's frame: above the
+   handler's BP and ES and the INT's return. */
 #define ZERO_FLAG 0x40
 #define FRAME_FLAGS 8
-#define KEYBOARD 0x16
-#define TICK 0x1C
-#define DOS 0x21
-#define UPPER_MEMORY 0xA000
-#define HIGH_ONLY_FIRST_FIT 0x40
-#define SIGNATURE_SIZE 8
+/* A text's Enter, CR LF, typed as one keystroke. */
+#define TEXT_CR 0x0D
+#define TEXT_LF 0x0A
+/* launch_walk_link while there is no link state to put back. */
+#define NO_LINK 0xFF
+/* A paragraph's bytes. */
+#define PARAGRAPH 16
 /* The handler's own stack: its deepest use (22 bytes, above) and a word to
    spare. */
 #define STACK_SIZE 24
@@ -126,7 +107,7 @@
    byte shorter than its address). */
 #define VAR(name) ((name) - resident_first)(%di)
 
-    /* For com.ld's check that the resident part runs where this code
+    /* Where the link places the resident part (com.ld): where this code
        addresses it. */
     .globl  resident_layout_base
     .set    resident_layout_base, RESIDENT_BASE
@@ -136,32 +117,29 @@
     .globl resident_scan_codes, resident_file_size
     .globl resident_handler16, resident_code_start, resident_code_end
     .globl resident_launch_low, resident_launch_low_end
+    /* The variables, each in its place of resident_variables
+       (resident_layout.h, which says what each holds); every byte not
+       given here is 0 at first. .org counts from the start of the
+       section, which resident_first is. */
 resident_first:
-resident_old16:
-    .long   0               /* the handlers before these */
-resident_old1c:
-    .long   0
-resident_playing:
-    .word   0               /* the text's next byte not yet delivered; 0: none */
-resident_last_head:
-    .word   0               /* the buffer's head at the last look */
-resident_waiting:
-    .word   0               /* the player's keystroke at that head; 0: none */
-resident_taken:
-    .byte   0               /* counts the player's entries taken */
-resident_busy:
-    .byte   0xff            /* 0FFh: no INT 16h call runs here; 0 from the first */
-                            /* look of the outermost on, more when nested */
-resident_file_size:
-    .word   0               /* the bytes of KEYS.MAC; its name follows them */
-    /* Beside the handler, so that a copy is known from its vector alone;
-       its last byte is the layout's number, raised whenever the places of
-       the variables above change, so that no copy of another layout is
-       taken for one of this. */
+    .set    resident_old16, resident_first + RESIDENT_OLD16
+    .set    resident_old1c, resident_first + RESIDENT_OLD1C
+    .set    resident_playing, resident_first + RESIDENT_PLAYING
+    .set    resident_last_head, resident_first + RESIDENT_LAST_HEAD
+    .set    resident_waiting, resident_first + RESIDENT_WAITING
+    .set    resident_taken, resident_first + RESIDENT_TAKEN
+    .set    resident_busy, resident_first + RESIDENT_BUSY
+    .set    resident_file_size, resident_first + RESIDENT_FILE_SIZE
+    .org    RESIDENT_BUSY
+    .byte   RESIDENT_NOT_BUSY
+    .org    RESIDENT_SIGNATURE
 resident_signature:
     .ascii  "KEYPLAY"
-    .byte   5
-resident_signature_end:
+    .byte   RESIDENT_LAYOUT_NUMBER
+    .if     . - resident_signature != SIGNATURE_SIZE
+    .error  "the signature is seven letters and the layout's number"
+    .endif
+    .org    RESIDENT_VARIABLES_SIZE
 
 resident_code_start:
 /* INT 16h. Takes AH the function: 00h and 10h read a keystroke, 01h and
@@ -179,7 +157,7 @@ resident_handler16:
     pushw   %ss
     popw    %es             /* ES:BP: the caller's frame */
     cli
-    cmpb    $0xff, %cs:resident_busy
+    cmpb    $RESIDENT_NOT_BUSY, %cs:resident_busy
     jne     2f
     pushw   %cs
     popw    %ss
@@ -337,7 +315,7 @@ resident_sync:
     movw    VAR(resident_waiting), %ax  /* the player's keystroke, if one waited */
     cmpw    %bx, VAR(resident_last_head)
     je      1f
-    cmpb    $0xff, VAR(resident_busy)
+    cmpb    $RESIDENT_NOT_BUSY, VAR(resident_busy)
     je      2f              /* moved by others: the macro ends */
     negw    %ax             /* carry: the player's was the one taken */
     adcb    $0, VAR(resident_taken)
@@ -400,17 +378,17 @@ resident_back:
    place. Clobbers nothing else. */
 resident_lookup:
     pushw   %ax
-    cmpb    $0xe0, %al
+    cmpb    $GRAY_KEY, %al
     jne     1f
     testb   %ah, %ah
     jz      1f
     movb    $0, %al         /* a gray key of function 10h */
-1:  cmpb    $0xe0, %ah
+1:  cmpb    $KEYPAD_SCAN, %ah
     jne     2f
-    movb    $0x1c, %ah      /* keypad Enter, or keypad / */
-    cmpb    $0x2f, %al
+    movb    $ENTER_SCAN, %ah    /* keypad Enter, or keypad / */
+    cmpb    $SLASH_CHARACTER, %al
     jne     2f
-    movb    $0x35, %ah
+    movb    $SLASH_SCAN, %ah
 2:  movw    $resident_end, %si
 3:  cmpw    $0, (%si)
     stc
@@ -427,13 +405,13 @@ resident_lookup:
    or 0 when the text ends there. Clobbers nothing else. */
 resident_keystroke:
     lodsb
-    cmpb    $0x0d, %al
+    cmpb    $TEXT_CR, %al
     jne     1f
-    cmpb    $0x0a, (%si)
+    cmpb    $TEXT_LF, (%si)
     jne     1f
     incw    %si             /* CR LF is one Enter */
 1:  movb    $0, %ah
-    cmpb    $0x80, %al
+    cmpb    $SCAN_CODE_COUNT, %al
     jae     2f
     pushw   %bx
     movw    %ax, %bx
@@ -469,12 +447,12 @@ resident_scan_codes:
 /* Points the vectors at the handlers. Takes DS the resident copy's
    segment. Clobbers AX, DX. */
     .macro set_vectors
-    movw    $(DOS_SET_VECTOR << 8 | KEYBOARD), %ax
+    movw    $(DOS_SET_VECTOR << 8 | BIOS_KEYBOARD), %ax
     movw    $resident_handler16, %dx
-    int     $DOS
-    movw    $(DOS_SET_VECTOR << 8 | TICK), %ax
+    int     $DOS_INTERRUPT
+    movw    $(DOS_SET_VECTOR << 8 | BIOS_TICK), %ax
     movw    $resident_handler1c, %dx
-    int     $DOS
+    int     $DOS_INTERRUPT
     .endm
 
 /* The stack. Until the handler first runs, its place holds the end of a
@@ -490,7 +468,7 @@ resident_launch_low:
     rep movsb
     movw    %bp, %dx
     movw    $(DOS_KEEP << 8), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
 resident_launch_low_end:
     .if     . - resident_stack < STACK_SIZE
     .space  STACK_SIZE - (. - resident_stack)
@@ -513,7 +491,7 @@ resident_stack_top:
    handler in its slot of the copy at ES. Clobbers AX, DX. */
     .macro  launch_keep_vector vector, slot
     movw    $(DOS_GET_VECTOR << 8 | \vector), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     movw    %bx, IN_IMAGE(\slot)
     movw    %es, IN_IMAGE(\slot) + 2
     .endm
@@ -521,7 +499,7 @@ resident_stack_top:
     pushw   %ds
     ldsw    %es:\slot, %dx
     movw    $(DOS_SET_VECTOR << 8 | \vector), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     popw    %ds
     .endm
 
@@ -543,7 +521,7 @@ launch_copy_at:
    found too. */
     .macro  find_vector_leads vector, handler
     movw    $(DOS_GET_VECTOR << 8 | \vector), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     movw    %es, %ax
     cmpw    resident_found, %ax
     jne     2f
@@ -556,15 +534,15 @@ dos_find_resident:
     pushw   %si
     pushw   %di
     pushw   %bx
-    movw    $(DOS_GET_VECTOR << 8 | KEYBOARD), %ax
-    int     $DOS
+    movw    $(DOS_GET_VECTOR << 8 | BIOS_KEYBOARD), %ax
+    int     $DOS_INTERRUPT
     cmpw    $resident_handler16, %bx
     jne     3f
     movw    %es, %ax
     call    launch_copy_at
     jne     3f
     movw    %ax, resident_found
-    find_vector_leads TICK, resident_handler1c
+    find_vector_leads BIOS_TICK, resident_handler1c
     movw    $RESIDENT_LOADED, %ax
     jmp     9f
 2:  movw    $RESIDENT_HOOKED_OVER, %ax
@@ -572,15 +550,15 @@ dos_find_resident:
 
     /* The memory chain, upper memory linked. */
 3:  movw    $(DOS_MEMORY_STRATEGY << 8 | GET_LINK), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     jc      4f
     movb    %al, launch_walk_link
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
-    movw    $1, %bx
-    int     $DOS
+    movw    $UPPER_LINKED, %bx
+    int     $DOS_INTERRUPT
 4:  movb    $DOS_LIST_OF_LISTS, %ah
-    int     $DOS
-    movw    %es:-2(%bx), %ax
+    int     $DOS_INTERRUPT
+    movw    %es:FIRST_BLOCK_FIELD(%bx), %ax
 5:  movw    %ax, %es
     movb    %es:BLOCK_KIND, %bh
     cmpb    $MORE_BLOCKS, %bh
@@ -597,7 +575,7 @@ dos_find_resident:
     movw    %cs, %cx
     cmpw    %cx, %ax
     je      7f
-    cmpw    $(resident_signature_end - resident_first + RESIDENT_BASE + 15) / 16, %dx
+    cmpw    $(RESIDENT_BASE + RESIDENT_VARIABLES_SIZE + PARAGRAPH - 1) / PARAGRAPH, %dx
     jb      7f
     pushw   %ax
     call    launch_copy_at
@@ -614,12 +592,12 @@ dos_find_resident:
     je      1f
     xorw    %ax, %ax        /* RESIDENT_NONE */
 1:  movb    launch_walk_link, %bl
-    cmpb    $0xff, %bl
+    cmpb    $NO_LINK, %bl
     je      9f
     movb    $0, %bh
     pushw   %ax
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     popw    %ax
 9:  popw    %bx
     popw    %di
@@ -656,7 +634,7 @@ dos_unload_resident:
     je      2f
     cmpw    %ax, (%bx)
     jne     2f
-    addw    $2, %bx
+    addw    $KEYSTROKE_SIZE, %bx
     cmpw    BUFFER_END, %bx
     jb      1f
     movw    BUFFER_START, %bx
@@ -665,11 +643,11 @@ dos_unload_resident:
     movw    $0, %es:resident_playing
     sti
     popw    %ds
-    launch_restore_vector KEYBOARD, resident_old16
-    launch_restore_vector TICK, resident_old1c
+    launch_restore_vector BIOS_KEYBOARD, resident_old16
+    launch_restore_vector BIOS_TICK, resident_old1c
     movw    $0, %es:resident_signature
     movb    $DOS_FREE, %ah
-    int     $DOS
+    int     $DOS_INTERRUPT
     popw    %bx
     popw    %es
     retl
@@ -721,12 +699,15 @@ dos_describe_resident:
    after the file, the size and scan codes into the image, and each
    entry's text offset becomes the place of its text in the copy, so that
    the handler goes there at once; then dos_launch_resident. Never
-   returns. */
+   returns. The places of its stack arguments from BP = SP: */
+#define STAY_SCAN_CODES 4
+#define STAY_NAME 8
+#define STAY_PARAGRAPHS 12
 dos_stay_resident:
     movw    %sp, %bp
     movw    %ax, %bx        /* BX: the file */
     movw    %dx, IN_IMAGE(resident_file_size)
-    movw    8(%bp), %si
+    movw    STAY_NAME(%bp), %si
     movw    %bx, %di
     addw    %dx, %di
 1:  lodsb
@@ -741,13 +722,13 @@ dos_stay_resident:
     addw    %cx, MACRO_ENTRY_TEXT(%si)
     addw    $MACRO_ENTRY_SIZE, %si
     jmp     2b
-3:  movw    4(%bp), %si
+3:  movw    STAY_SCAN_CODES(%bp), %si
     addw    $SCAN_CODE_FIRST, %si
     movw    %di, %dx
     movw    $IN_IMAGE(resident_scan_codes), %di
     movw    $SCAN_CODE_COUNT - SCAN_CODE_FIRST, %cx
     rep movsb
-    movw    12(%bp), %cx
+    movw    STAY_PARAGRAPHS(%bp), %cx
     movw    %bx, %ax
     jmp     dos_launch_resident
 
@@ -769,11 +750,11 @@ dos_launch_resident:
     movw    %ax, launch_file
     movw    %dx, launch_kept
     movw    %cx, %bp
-    launch_keep_vector KEYBOARD, resident_old16
-    launch_keep_vector TICK, resident_old1c
+    launch_keep_vector BIOS_KEYBOARD, resident_old16
+    launch_keep_vector BIOS_TICK, resident_old1c
     xorw    %bx, %bx
 1:  movb    $DOS_CLOSE, %ah
-    int     $DOS
+    int     $DOS_INTERRUPT
     incw    %bx
     cmpw    $STANDARD_HANDLES, %bx
     jb      1b
@@ -783,13 +764,13 @@ dos_launch_resident:
     jz      2f
     movw    %ax, %es
     movb    $DOS_FREE, %ah
-    int     $DOS
+    int     $DOS_INTERRUPT
 2:  movw    $(DOS_MEMORY_STRATEGY << 8 | GET_STRATEGY), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     jc      5f
     movw    %ax, launch_strategy
     movw    $(DOS_MEMORY_STRATEGY << 8 | GET_LINK), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
     jc      5f
     movb    %al, launch_link
     movw    resident_unloaded_from, %bx
@@ -798,31 +779,31 @@ dos_launch_resident:
     cmpw    $UPPER_MEMORY, %bx
     jae     4f
     jmp     5f
-3:  cmpb    $1, %al
+3:  cmpb    $UPPER_LINKED, %al
     jne     5f
     testb   $STRATEGY_UPPER, launch_strategy
     jz      5f
 4:  movb    $1, launch_changed
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
-    movw    $1, %bx
-    int     $DOS
+    movw    $UPPER_LINKED, %bx
+    int     $DOS_INTERRUPT
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_STRATEGY), %ax
     movw    $HIGH_ONLY_FIRST_FIT, %bx
-    int     $DOS
+    int     $DOS_INTERRUPT
 5:  movb    $DOS_ALLOCATE, %ah
     movw    %bp, %bx
-    int     $DOS
+    int     $DOS_INTERRUPT
     pushfw
     cmpb    $0, launch_changed
     je      6f
     pushw   %ax
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_STRATEGY), %ax
     movw    launch_strategy, %bx
-    int     $DOS
+    int     $DOS_INTERRUPT
     movw    $(DOS_MEMORY_STRATEGY << 8 | SET_LINK), %ax
     movb    launch_link, %bl
     movb    $0, %bh
-    int     $DOS
+    int     $DOS_INTERRUPT
     popw    %ax
 6:  popfw
     jc      8f
@@ -833,7 +814,7 @@ dos_launch_resident:
     jb      launch_in_block
     movw    %ax, %es
     movb    $DOS_FREE, %ah
-    int     $DOS
+    int     $DOS_INTERRUPT
     /* In the program's own block. Until the file is in place after the
        resident part, an empty index there: a handler that runs meanwhile
        finds no macro. */
@@ -876,7 +857,7 @@ launch_in_block:
     movw    %ax, %ds
     set_vectors
     movw    $(DOS_EXIT << 8), %ax
-    int     $DOS
+    int     $DOS_INTERRUPT
 
     .data
     .globl  resident_found
@@ -885,7 +866,7 @@ resident_found:
 resident_unloaded_from:
     .word   0               /* the copy this run unloaded */
 launch_walk_link:
-    .byte   0xff            /* the link state to put back; 0FFh: none */
+    .byte   NO_LINK         /* the link state to put back; NO_LINK: none */
 launch_changed:
     .byte   0               /* 1: the strategy and link state to put back */
 launch_link:

@@ -3,25 +3,8 @@
 // loading, describing, finding and unloading of a copy are in resident.S.
 #include "platform/resident.h"
 
-#include <stddef.h>
-
-#include "core/macro_format.h"
 #include "dos/dos.h"
-#include "resident_layout.h"
-
-static_assert(MACRO_ENTRY_SIZE == sizeof(macro_index_entry), "resident.S reads KEYS.MAC's index");
-static_assert(MACRO_ENTRY_TEXT == offsetof(macro_index_entry, text_offset),
-              "resident.S reads an entry's text offset");
-static_assert(SCAN_CODE_COUNT == scan_code_count, "resident.S holds the scan code table");
-static_assert(RESIDENT_NAME_SIZE == resident_name_size &&
-                  DESCRIPTION_COUNT == offsetof(resident_description, macro_count) &&
-                  DESCRIPTION_FILE_SIZE == offsetof(resident_description, file_size) &&
-                  sizeof(resident_description::macro_count) == 4 &&
-                  sizeof(resident_description::file_size) == 4,
-              "resident.S fills in a resident_description");
-static_assert(resident_none == RESIDENT_NONE && resident_loaded == RESIDENT_LOADED &&
-                  resident_hooked_over == RESIDENT_HOOKED_OVER,
-              "dos_find_resident gives a resident_state");
+#include "resident_offsets.h"
 
 // The copy's room for the name, for the report of the sizes
 // (size_report.py): a symbol of the link, which takes no byte of the

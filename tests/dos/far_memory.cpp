@@ -1,6 +1,6 @@
-// DOS calls and memory beyond the program's own segment, for the programs
+// DOS calls and memory beyond the program's own segment, for the test tools
 // that stay resident or look at what stays.
-#include "dos.h"
+#include "far_memory.h"
 
 uint16_t dos_read_far(uint16_t segment, uint16_t offset)
 {
@@ -19,19 +19,6 @@ void dos_write_far(uint16_t segment, uint16_t offset, uint16_t value)
                  "movw %w2, %%fs:(%k1)"
                  :
                  : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-                 : "memory");
-}
-
-void dos_copy_far(uint16_t segment, uint16_t to, const void *from, uint16_t count)
-{
-    uint32_t source = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(from));
-    uint32_t target = to, left = count;
-    asm volatile("pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es"
-                 : "+S"(source), "+D"(target), "+c"(left)
-                 : "r"(segment)
                  : "memory");
 }
 
