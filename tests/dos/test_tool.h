@@ -7,7 +7,7 @@
 
 namespace test_tool {
 
-constexpr uint16_t environment_field = 0x2C;
+constexpr uint16_t environment_field = ENVIRONMENT_FIELD;
 
 inline uint16_t offset_of(const void *place)
 {
