@@ -5,9 +5,8 @@
 
 namespace {
 
-// A header line taken apart.
-struct header {
-    header_words words;
+// A header line taken apart, and what the hints ask of it.
+struct header : header_words {
     keystroke_code code;
     bool only_brace_after; // nothing after the key name but a lone {
     bool nothing_after;
@@ -16,10 +15,10 @@ struct header {
 header read_header(const char *start, const char *end)
 {
     header h{};
-    split_header(start, static_cast<unsigned>(end - start), &h.words);
-    if (h.words.key_name.length != 0)
-        h.code = find_key_code(h.words.key_name.start, h.words.key_name.length, h.words.mod);
-    const char *at = h.words.key_name.start + h.words.key_name.length;
+    split_header(start, static_cast<unsigned>(end - start), &h);
+    if (h.key_name.length != 0)
+        h.code = find_key_code(h.key_name.start, h.key_name.length, h.mod);
+    const char *at = h.key_name.start + h.key_name.length;
     text_word after = next_word(&at, end);
     h.nothing_after = after.length == 0;
     h.only_brace_after =
@@ -34,7 +33,7 @@ bool reads_as_header(const header &h)
 {
     if (h.code == 0 || !(h.nothing_after || h.only_brace_after))
         return false;
-    return h.words.mod != modifier_none || h.words.key_name.length > 1 || h.only_brace_after;
+    return h.mod != modifier_none || h.key_name.length > 1 || h.only_brace_after;
 }
 
 // The key that types the character `c` with shift, or null.
@@ -119,14 +118,14 @@ private:
 void hint_finder::header_line(uint32_t line, const char *start, const char *end)
 {
     header h = read_header(start, end);
-    if (h.words.first.length == 0)
+    if (h.first.length == 0)
         return; // a blank line between definitions
     keys_hint hint{};
     hint.line = line;
-    hint.word = h.words.key_name.start;
-    hint.word_length = h.words.key_name.length;
-    hint.mod = h.words.mod;
-    if (h.words.first.start[0] == closing_brace) {
+    hint.word = h.key_name.start;
+    hint.word_length = h.key_name.length;
+    hint.mod = h.mod;
+    if (h.first.start[0] == closing_brace) {
         // keycomp looks the word up as a key and stops; no definition opens.
         hint.kind = hint_brace_outside;
         report(hint);
@@ -135,22 +134,22 @@ void hint_finder::header_line(uint32_t line, const char *start, const char *end)
     open_ = line;
     ignored_ = keys_hint{};
     has_text_ = false;
-    if (h.words.key_name.length == 0) {
+    if (h.key_name.length == 0) {
         hint.kind = hint_no_key_name;
-        hint.word = h.words.first.start;
-        hint.word_length = h.words.first.length;
+        hint.word = h.first.start;
+        hint.word_length = h.first.length;
         report(hint);
         return;
     }
     if (h.code == 0) {
-        keystroke_code plain = find_key_code(h.words.key_name.start, h.words.key_name.length, modifier_none);
-        if (plain != 0 && h.words.mod != modifier_none) {
+        keystroke_code plain = find_key_code(h.key_name.start, h.key_name.length, modifier_none);
+        if (plain != 0 && h.mod != modifier_none) {
             hint.kind = hint_no_code;
             find_keystroke(plain, &hint.key, &hint.mod);
-            hint.mod = h.words.mod;
+            hint.mod = h.mod;
         } else {
             hint.kind = hint_unknown_key;
-            hint.key = h.words.key_name.length == 1 ? shifted_key(h.words.key_name.start[0]) : nullptr;
+            hint.key = h.key_name.length == 1 ? shifted_key(h.key_name.start[0]) : nullptr;
         }
         report(hint);
     } else {
@@ -200,9 +199,9 @@ void hint_finder::text_line(uint32_t line, const char *start, const char *end)
     header h = read_header(start, end);
     if (reads_as_header(h)) {
         hint.kind = hint_header_in_text;
-        hint.word = h.words.first.start;
+        hint.word = h.first.start;
         hint.word_length =
-            static_cast<unsigned>(h.words.key_name.start + h.words.key_name.length - h.words.first.start);
+            static_cast<unsigned>(h.key_name.start + h.key_name.length - h.first.start);
         report(hint);
     }
 }
