@@ -1,7 +1,5 @@
 #include "keys_text_format.h"
 
-#include "key_name_table.h"
-
 line_status check_line(const unsigned char *start, unsigned length)
 {
     if (length > max_line_length)
@@ -32,37 +30,7 @@ bool take_line(keys_text_lines *lines, text_line *line)
 
 text_word next_word(const char **at, const char *end)
 {
-    const char *c = *at;
-    while (c != end && is_blank(*c))
-        c++;
-    const char *start = c;
-    while (c != end && !is_blank(*c))
-        c++;
-    *at = c;
-    return text_word{start, static_cast<unsigned>(c - start)};
-}
-
-// One pass over the words, which reads the key name after the first word
-// only when that names a modifier.
-void split_header(const char *line, unsigned length, header_words *words)
-{
-    const char *at = line;
-    const char *end = line + length;
-    text_word *word = &words->first;
-    words->mod = modifier_none;
-    for (;;) {
-        while (at != end && is_blank(*at))
-            at++;
-        const char *start = at;
-        while (at != end && !is_blank(*at))
-            at++;
-        *word = text_word{start, static_cast<unsigned>(at - start)};
-        if (word == &words->key_name)
-            return;
-        words->key_name = *word;
-        words->mod = find_modifier(start, word->length);
-        if (words->mod == modifier_none)
-            return;
-        word = &words->key_name;
-    }
+    const char *start = skip_blanks(*at, end);
+    *at = skip_word(start, end);
+    return text_word{start, static_cast<unsigned>(*at - start)};
 }

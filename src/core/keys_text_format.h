@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include "key_codes.h"
+#include "key_name_table.h"
 
 // A line holds at most this many characters before its line feed.
 constexpr unsigned max_line_length = 253;
@@ -34,12 +35,20 @@ constexpr bool is_blank(char c)
 }
 
 // The number of characters of the line that begins at `start` and ends
-// with the line feed at `line_feed`: the CR of a CR LF is not counted.
+// with the line feed at `line_feed`: the CR of a CR LF is not counted. The
+// byte before `start` must be readable and no CR, as the line feed of the
+// line before is: a reader that keeps such a byte before its buffer reads
+// each line with no more than this.
+inline unsigned line_length_after_line_end(const unsigned char *start,
+                                           const unsigned char *line_feed)
+{
+    return static_cast<unsigned>(line_feed - start) - (line_feed[-1] == '\r' ? 1 : 0);
+}
+
+// The same for a line that may begin where the bytes do.
 inline unsigned line_length(const unsigned char *start, const unsigned char *line_feed)
 {
-    if (line_feed != start && line_feed[-1] == '\r')
-        line_feed--;
-    return static_cast<unsigned>(line_feed - start);
+    return line_feed == start ? 0 : line_length_after_line_end(start, line_feed);
 }
 
 // What a reader gives for a line.
@@ -76,10 +85,12 @@ struct text_line {
 // lines->end then form no line.
 bool take_line(keys_text_lines *lines, text_line *line);
 
-// A line that closes the definition it stands in.
-inline bool is_closing_line(const char *line, unsigned length)
+// A line that closes the definition it stands in. `line` points at its
+// first character or, for an empty line, at what ends it (its CR or line
+// feed, or the NUL that a reader put in their place): never a }.
+inline bool is_closing_line(const char *line)
 {
-    return length != 0 && line[0] == closing_brace;
+    return line[0] == closing_brace;
 }
 
 struct text_word {
@@ -100,7 +111,38 @@ struct header_words {
                         // What follows it is a remark.
 };
 
-// Takes apart the header line of `length` characters at `line`.
-void split_header(const char *line, unsigned length, header_words *words);
+// The first character at or after `c` that is not blank, or `end`.
+inline const char *skip_blanks(const char *c, const char *end)
+{
+    while (c != end && is_blank(*c))
+        c++;
+    return c;
+}
+
+// The end of the word that begins at `c`: the first blank after it, or `end`.
+inline const char *skip_word(const char *c, const char *end)
+{
+    while (c != end && !is_blank(*c))
+        c++;
+    return c;
+}
+
+// Takes apart the header line of `length` characters at `line`: the key
+// name is read after the first word only when that names a modifier.
+// Inline: the compiler takes apart every line between its definitions.
+inline void split_header(const char *line, unsigned length, header_words *words)
+{
+    const char *end = line + length;
+    const char *start = skip_blanks(line, end);
+    const char *stop = skip_word(start, end);
+    auto first_length = static_cast<unsigned>(stop - start);
+    words->first = text_word{start, first_length};
+    words->mod = first_length != 0 ? find_modifier(start, first_length) : modifier_none;
+    if (words->mod != modifier_none) {
+        start = skip_blanks(stop, end);
+        stop = skip_word(start, end);
+    }
+    words->key_name = text_word{start, static_cast<unsigned>(stop - start)};
+}
 
 #endif

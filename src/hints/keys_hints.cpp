@@ -243,7 +243,7 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
         const char *stop = text.start + text.length;
         if (finder.open() == 0)
             finder.header_line(line, text.start, stop);
-        else if (is_closing_line(text.start, text.length))
+        else if (is_closing_line(text.start))
             finder.close();
         else
             finder.text_line(line, text.start, stop);

@@ -103,7 +103,7 @@ static void read_definition_text()
     for (;;) {
         if (!next_line(&length))
             stop("Premature end of file");
-        if (is_closing_line(line_buffer, length))
+        if (is_closing_line(line_buffer))
             break;
         if (length + 2 > text_area_size - used)
             text_area_full();

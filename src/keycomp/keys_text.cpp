@@ -10,10 +10,13 @@
 // moves to the front of the buffer before the next read, so that every
 // line is whole once its line feed is found. A line feed always stands
 // after the bytes at hand, so that the search for the next one needs no
-// bound: finding that one means reading more. One byte more at the end
+// bound: finding that one means reading more. The byte before the buffer
+// is never a CR, nor is the byte before any later line (the line feed of
+// the line before, or the NUL that ended it). One byte more at the end
 // holds the stop of a search of a read.
 static constexpr unsigned input_buffer_size = text_area_size;
-static unsigned char input_buffer[input_buffer_size + 1];
+static unsigned char input_storage[1 + input_buffer_size + 1];
+static unsigned char *const input_buffer = input_storage + 1;
 
 keys_text_input keys_text;
 

@@ -50,7 +50,8 @@ inline line_status read_line(const char **line, unsigned *length)
         auto *line_feed = static_cast<unsigned char *>(find_byte_unbounded(start, '\n'));
         if (line_feed != keys_text.end) {
             keys_text.next = line_feed + 1;
-            unsigned kept = line_length(start, line_feed);
+            // The byte before a line is never a CR (see keys_text.cpp).
+            unsigned kept = line_length_after_line_end(start, line_feed);
             if (kept > max_line_length || keys_text.nul_read) {
                 line_status status = check_line(start, kept);
                 if (status != line_read)
