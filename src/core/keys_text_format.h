@@ -134,15 +134,15 @@ inline void split_header(const char *line, unsigned length, header_words *words)
 {
     const char *end = line + length;
     const char *start = skip_blanks(line, end);
-    const char *stop = skip_word(start, end);
-    auto first_length = static_cast<unsigned>(stop - start);
+    const char *after = skip_word(start, end);
+    auto first_length = static_cast<unsigned>(after - start);
     words->first = text_word{start, first_length};
     words->mod = first_length != 0 ? find_modifier(start, first_length) : modifier_none;
     if (words->mod != modifier_none) {
-        start = skip_blanks(stop, end);
-        stop = skip_word(start, end);
+        start = skip_blanks(after, end);
+        after = skip_word(start, end);
     }
-    words->key_name = text_word{start, static_cast<unsigned>(stop - start)};
+    words->key_name = text_word{start, static_cast<unsigned>(after - start)};
 }
 
 #endif
