@@ -2,13 +2,13 @@
 // the page. One instance serves run after run: each run lays out its own
 // state before it reads (compile_keys, find_hints), and after a run that
 // ends in platform_exit JavaScript puts the exported stack pointer back.
-#include "core/keys_hints.h"
+#include "hints/keys_hints.h"
 #include "keycomp/definition_compiler.h"
 #include "keycomp/keys_text.h"
 #include "web/imports.h"
 
 extern "C" {
-// A hint: its line, its kind (hint_kind of core/keys_hints.h) and what it
+// A hint: its line, its kind (hint_kind of hints/keys_hints.h) and what it
 // says, as the page shows it.
 WEB_IMPORT(hint) void web_hint(uint32_t line, unsigned kind, const char *text, unsigned length);
 // A definition's header line and its keystroke code.

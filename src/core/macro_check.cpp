@@ -242,7 +242,7 @@ bool check_keys_text_form(const macro_layout &layout, macro_fault *fault)
             // The first fault of the line, if any, and where it is.
             macro_fault_kind kind = fault_line_too_long;
             uint32_t where = at;
-            if (length > 0 && layout.bytes[at] == closing_brace)
+            if (is_closing_line(reinterpret_cast<const char *>(layout.bytes + at)))
                 kind = fault_line_begins_with_brace;
             for (uint32_t k = 0; k < length && kind == fault_line_too_long; k++) {
                 unsigned char c = layout.bytes[at + k];

@@ -26,18 +26,6 @@ void sink_char(const text_sink &out, char c)
     out.write(out.context, &c, 1);
 }
 
-void sink_repeat(const text_sink &out, char c, unsigned count)
-{
-    char run[32];
-    for (unsigned i = 0; i < sizeof run; i++)
-        run[i] = c;
-    while (count > 0) {
-        unsigned part = count < sizeof run ? count : sizeof run;
-        out.write(out.context, run, part);
-        count -= part;
-    }
-}
-
 void sink_number(const text_sink &out, uint32_t number)
 {
     char buffer[decimal_size];

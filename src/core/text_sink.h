@@ -13,7 +13,6 @@ struct text_sink {
 void sink_bytes(const text_sink &out, const char *bytes, unsigned length);
 void sink_text(const text_sink &out, const char *text); // NUL-terminated
 void sink_char(const text_sink &out, char c);
-void sink_repeat(const text_sink &out, char c, unsigned count);
 void sink_number(const text_sink &out, uint32_t number); // decimal
 void sink_hex16(const text_sink &out, uint16_t value);   // 0x and four digits, as 0x3B00
 

@@ -22,11 +22,4 @@ TEST(TextSink, NumbersAndCodes)
     EXPECT_EQ(text, "0 4294967295 0x3B00 0x00AF");
 }
 
-TEST(TextSink, RepeatBeyondOnePiece)
-{
-    std::string text;
-    sink_repeat(string_sink(&text), '-', 70);
-    EXPECT_EQ(text, std::string(70, '-'));
-}
-
 } // namespace

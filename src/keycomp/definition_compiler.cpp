@@ -31,28 +31,6 @@ static_assert(spells_number(line_limit, max_line_length));
 static_assert(spells_number(definitions_limit, max_definitions));
 static_assert(spells_number(text_limit, text_area_size));
 
-// A word of line_buffer.
-struct word {
-    const char *start;
-    unsigned length;
-};
-
-// The first word at or after `*at`, which it moves past the word; a word of
-// length 0 when the line has no more. A line ends in a NUL and holds no
-// other (the reader sees to both): the NUL ends the last word.
-[[gnu::always_inline]] static inline word next_word(const char **at)
-{
-    const char *c = *at;
-    while (*c == ' ' || *c == '\t')
-        c++;
-    const char *start = c;
-    // Most characters of a word lie above the blank; a few below it do too.
-    while (static_cast<unsigned char>(*c) > ' ' || (*c != ' ' && *c != '\t' && *c != '\0'))
-        c++;
-    *at = c;
-    return word{start, static_cast<unsigned>(c - start)};
-}
-
 [[noreturn]] static void stop_at_line(const char *what, const char *limit)
 {
     message_begin(what);
@@ -86,27 +64,22 @@ static bool next_line(unsigned *length)
 
 // A header line: resolves its key and opens the definition's index entry.
 // Returns false for a blank line.
-static bool begin_definition()
+static bool begin_definition(unsigned length)
 {
-    const char *at = line_buffer;
-    // The first word stands in the key-not-found message as the line holds
-    // it, whatever its length.
-    word first_word = next_word(&at);
-    if (first_word.length == 0)
+    header_words words;
+    split_header(line_buffer, length, &words);
+    if (words.first.length == 0)
         return false;
-    modifier mod = find_modifier(first_word.start, first_word.length);
-    word key_name = first_word;
-    if (mod != modifier_none) {
-        key_name = next_word(&at);
-        if (key_name.length == 0)
-            stop("Premature end of file");
-    }
-    keystroke_code code = find_key_code(key_name.start, key_name.length, mod);
+    if (words.key_name.length == 0)
+        stop("Premature end of file");
+    keystroke_code code = find_key_code(words.key_name.start, words.key_name.length, words.mod);
     if (code == 0) {
+        // The first word stands in the message as the line holds it,
+        // whatever its length.
         message_begin("Key not found ");
-        message_add_bytes(first_word.start, first_word.length);
+        message_add_bytes(words.first.start, words.first.length);
         message_add(" ");
-        message_add_bytes(key_name.start, key_name.length);
+        message_add_bytes(words.key_name.start, words.key_name.length);
         message_stop();
     }
     if (definition_count == max_definitions)
@@ -130,7 +103,7 @@ static void read_definition_text()
     for (;;) {
         if (!next_line(&length))
             stop("Premature end of file");
-        if (line_buffer[0] == closing_brace)
+        if (is_closing_line(line_buffer))
             break;
         if (length + 2 > text_area_size - used)
             text_area_full();
@@ -162,7 +135,7 @@ int compile_keys()
 
     unsigned length;
     while (next_line(&length))
-        if (begin_definition())
+        if (begin_definition(length))
             read_definition_text();
 
     platform_close_input();

@@ -6,8 +6,8 @@
 //   ...
 //   }[anything]                              closing line, followed by NUL
 //
-// Words are split at blanks and tabs only; modifier words and key names
-// match with A to Z taken as a to z. A text line cannot begin with "}".
+// Modifier words and key names match with A to Z taken as a to z. What a
+// line, a word, a blank line and a closing line are: core/keys_text_format.h.
 #ifndef KEYCOMP_DEFINITION_COMPILER_H
 #define KEYCOMP_DEFINITION_COMPILER_H
 

@@ -1,19 +1,22 @@
 #include "keys_text.h"
 
+#include "core/macro_format.h"
 #include "platform/files.h"
 
-// Raw bytes of KEYS.TXT in large reads: the largest file that compiles
-// takes only a few. A line is handed out where it lies in the buffer: the
-// start of a line that a read ends inside moves to the front of the buffer
-// before the next read, so that every line is whole once its line feed is
-// found. A line feed always stands after the bytes at hand, so that the
-// search for the next one needs no bound: finding that one means reading
-// more. The byte before the buffer is never a CR, nor is the byte before
-// any later line (the line feed of the line before, or the NUL that ended
-// it). One byte more at the end holds the stop of a search of a read.
-static unsigned char input_storage[1 + 16384 + 1];
+// Raw bytes of KEYS.TXT in large reads: a read as large as the text area
+// of KEYS.MAC, so that the largest file that compiles, its text and the
+// headers and line ends around it, takes only a few. A line is handed out
+// where it lies in the buffer: the start of a line that a read ends inside
+// moves to the front of the buffer before the next read, so that every
+// line is whole once its line feed is found. A line feed always stands
+// after the bytes at hand, so that the search for the next one needs no
+// bound: finding that one means reading more. The byte before the buffer
+// is never a CR, nor is the byte before any later line (the line feed of
+// the line before, or the NUL that ended it). One byte more at the end
+// holds the stop of a search of a read.
+static constexpr unsigned input_buffer_size = text_area_size;
+static unsigned char input_storage[1 + input_buffer_size + 1];
 static unsigned char *const input_buffer = input_storage + 1;
-static constexpr unsigned input_buffer_size = sizeof input_storage - 2;
 
 keys_text_input keys_text;
 
@@ -71,16 +74,6 @@ void begin_reading()
         keys_text.ended = true;
     keys_text.end = stop;
     *stop = '\n';
-    return line_read;
-}
-
-line_status check_line(const unsigned char *start, unsigned length)
-{
-    if (length > max_line_length)
-        return line_too_long;
-    // Only a line within the limit is looked at for a NUL.
-    if (__builtin_memchr(start, '\0', length) != nullptr)
-        return line_nul_byte;
     return line_read;
 }
 

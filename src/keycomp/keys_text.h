@@ -1,12 +1,6 @@
-// Reading KEYS.TXT line by line under its text rules, over raw byte reads
-// of the platform:
-// - CR LF is read as one line feed; a CR not followed by LF is an ordinary
-//   character; a bare LF ends a line as CR LF does.
-// - Ctrl-Z (byte 26) ends the file: neither it nor anything after it is read.
-// - A line is the characters up to its line feed. Characters after the last
-//   line feed form no line and are dropped, however many there are.
-// - A line holds at most max_line_length characters and no NUL byte; only
-//   a line that has its line feed can break these limits.
+// Reading KEYS.TXT line by line under its text rules (core/keys_text_format.h),
+// over raw byte reads of the platform: a line lies whole among the bytes
+// read once its line feed is found, and is handed out where it lies.
 #ifndef KEYCOMP_KEYS_TEXT_H
 #define KEYCOMP_KEYS_TEXT_H
 
@@ -15,17 +9,10 @@
 #include "core/keys_text_format.h"
 #include "platform/byte_search.h"
 
-// The longest line and its terminating NUL (the line feed not counted):
-// the most that the reader keeps of a line's start while it reads on.
-constexpr unsigned line_buffer_size = 255;
-
-enum line_status {
-    line_read,        // a whole line, without its line feed
-    line_end_of_file, // the input ended before a line feed; stays so
-    line_too_long,    // more than max_line_length characters before the line feed
-    line_nul_byte,    // the line holds a NUL byte
-    line_read_error,  // the platform could not read the input
-};
+// The most that the reader keeps of a line's start while it reads on: the
+// longest line, one character more and a CR, so that what is kept of a
+// line too long stays too long whatever ends it.
+constexpr unsigned line_buffer_size = max_line_length + 2;
 
 // Starts reading the input that the platform has open.
 void begin_reading();
@@ -55,10 +42,6 @@ extern keys_text_input keys_text;
 // keys_text.cpp.
 line_status read_more();
 
-// line_too_long or line_nul_byte for a line of `length` characters at
-// `start` that breaks a limit, line_read for one that does not.
-line_status check_line(const unsigned char *start, unsigned length);
-
 inline line_status read_line(const char **line, unsigned *length)
 {
     keys_text.line_number++;
@@ -67,21 +50,15 @@ inline line_status read_line(const char **line, unsigned *length)
         auto *line_feed = static_cast<unsigned char *>(find_byte_unbounded(start, '\n'));
         if (line_feed != keys_text.end) {
             keys_text.next = line_feed + 1;
-            // CR LF is one line feed; every other CR is an ordinary
-            // character. The byte before a line is never a CR (see
-            // keys_text.cpp): the CR is looked for without asking whether
-            // the line is empty.
-            unsigned char *end = line_feed;
-            if (end[-1] == '\r')
-                end--;
-            unsigned kept = static_cast<unsigned>(end - start);
+            // The byte before a line is never a CR (see keys_text.cpp).
+            unsigned kept = line_length_after_line_end(start, line_feed);
             if (kept > max_line_length || keys_text.nul_read) {
                 line_status status = check_line(start, kept);
                 if (status != line_read)
                     return status;
             }
             // The line ends where its CR or line feed stood.
-            *end = '\0';
+            start[kept] = '\0';
             *line = reinterpret_cast<const char *>(start);
             *length = kept;
             return line_read;

@@ -2,6 +2,7 @@
 // room for a message as long as the system's paths, and the KEYS.TXT that
 // a file refused as a KEYS.MAC may plainly be.
 #include "core/key_name_table.h"
+#include "core/keys_text_format.h"
 #include "keydump/system.h"
 
 const char keydump_help_intro[] =
@@ -34,32 +35,17 @@ void keydump_print_message(message &m)
 // code, alone or after a modifier word.
 bool looks_like_keys_text(const unsigned char *bytes, uint32_t size)
 {
-    for (uint32_t i = 0; i < size && bytes[i] != 0x1A; i++)
-        if (bytes[i] == '\0')
-            return false;
-    uint32_t at = 0;
-    // The first word of the first line that is not blank.
-    while (at < size &&
-           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
-        at++;
-    const char *words[2];
-    unsigned lengths[2];
-    int count = 0;
-    while (count < 2 && at < size && bytes[at] != '\n' && bytes[at] != 0x1A) {
-        uint32_t start = at;
-        while (at < size && bytes[at] > ' ') // up to a blank or a control, Ctrl-Z among them
-            at++;
-        words[count] = reinterpret_cast<const char *>(bytes + start);
-        lengths[count++] = at - start;
-        while (at < size && (bytes[at] == ' ' || bytes[at] == '\t'))
-            at++;
-    }
-    if (count == 0)
+    keys_text_lines lines = lines_of(bytes, size);
+    if (__builtin_memchr(bytes, '\0', static_cast<unsigned>(lines.end - bytes)) != nullptr)
         return false;
-    if (count == 2) {
-        modifier mod = find_modifier(words[0], lengths[0]);
-        if (mod != modifier_none)
-            return find_key_code(words[1], lengths[1], mod) != 0;
+    text_line line;
+    while (take_line(&lines, &line)) {
+        header_words words;
+        split_header(line.start, line.length, &words);
+        if (words.first.length == 0)
+            continue;
+        return line.length <= max_line_length &&
+               find_key_code(words.key_name.start, words.key_name.length, words.mod) != 0;
     }
-    return find_key_code(words[0], lengths[0], modifier_none) != 0;
+    return false;
 }

@@ -10,9 +10,9 @@
 
 #include <stdint.h>
 
-#include "key_codes.h"
-#include "key_name_table.h"
-#include "text_sink.h"
+#include "core/key_codes.h"
+#include "core/key_name_table.h"
+#include "core/text_sink.h"
 
 enum hint_kind : uint8_t {
     hint_header_in_text,   // a text line that reads as a header: a } may be missing before it

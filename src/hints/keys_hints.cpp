@@ -1,39 +1,12 @@
 #include "keys_hints.h"
 
-#include "keys_text_format.h"
-#include "keystroke_name.h"
+#include "core/keys_text_format.h"
+#include "core/keystroke_name.h"
 
 namespace {
 
-struct word {
-    const char *start;
-    unsigned length;
-};
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// The next word of the line [*at, end), which it moves past; length 0 when
-// the line has no more.
-word next_word(const char **at, const char *end)
-{
-    const char *c = *at;
-    while (c < end && is_blank(*c))
-        c++;
-    const char *start = c;
-    while (c < end && !is_blank(*c))
-        c++;
-    *at = c;
-    return word{start, static_cast<unsigned>(c - start)};
-}
-
-// A header line taken apart.
-struct header {
-    word first;
-    modifier mod;
-    word key_name; // length 0: none after the modifier word
+// A header line taken apart, and what the hints ask of it.
+struct header : header_words {
     keystroke_code code;
     bool only_brace_after; // nothing after the key name but a lone {
     bool nothing_after;
@@ -42,15 +15,11 @@ struct header {
 header read_header(const char *start, const char *end)
 {
     header h{};
-    const char *at = start;
-    h.first = next_word(&at, end);
-    h.mod = find_modifier(h.first.start, h.first.length);
-    h.key_name = h.first;
-    if (h.mod != modifier_none)
-        h.key_name = next_word(&at, end);
+    split_header(start, static_cast<unsigned>(end - start), &h);
     if (h.key_name.length != 0)
         h.code = find_key_code(h.key_name.start, h.key_name.length, h.mod);
-    word after = next_word(&at, end);
+    const char *at = h.key_name.start + h.key_name.length;
+    text_word after = next_word(&at, end);
     h.nothing_after = after.length == 0;
     h.only_brace_after =
         after.length == 1 && after.start[0] == '{' && next_word(&at, end).length == 0;
@@ -220,10 +189,9 @@ void hint_finder::text_line(uint32_t line, const char *start, const char *end)
     keys_hint hint{};
     hint.line = line;
     hint.other_line = open_;
-    const char *first = start;
-    while (first < end && is_blank(*first))
-        first++;
-    if (first != start && first < end && *first == closing_brace) {
+    const char *at = start;
+    text_word first = next_word(&at, end);
+    if (first.start != start && first.length != 0 && first.start[0] == closing_brace) {
         hint.kind = hint_indented_brace;
         report(hint);
         return;
@@ -254,10 +222,7 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
 {
     hint_finder finder(visitor);
     const unsigned char *end = bytes + size;
-    const unsigned char *file_end =
-        static_cast<const unsigned char *>(__builtin_memchr(bytes, ctrl_z, size));
-    if (file_end == nullptr)
-        file_end = end;
+    keys_text_lines lines = lines_of(bytes, size);
     keys_text_summary summary{};
     unsigned next_lost = 0;
     // The characters the code page lacks on the line that ends before `after`.
@@ -272,37 +237,28 @@ keys_text_summary find_hints(const unsigned char *bytes, uint32_t size, const ui
         if (hint.count != 0)
             finder.report(hint);
     };
-    const unsigned char *at = bytes;
-    for (;;) {
-        const auto *line_feed = static_cast<const unsigned char *>(
-            __builtin_memchr(at, '\n', static_cast<unsigned>(file_end - at)));
-        if (line_feed == nullptr)
-            break;
+    text_line text;
+    while (take_line(&lines, &text)) {
         uint32_t line = ++summary.lines;
-        const unsigned char *line_end = line_feed;
-        if (line_end > at && line_end[-1] == '\r')
-            line_end--;
-        const auto *start = reinterpret_cast<const char *>(at);
-        const auto *stop = reinterpret_cast<const char *>(line_end);
+        const char *stop = text.start + text.length;
         if (finder.open() == 0)
-            finder.header_line(line, start, stop);
-        else if (at < line_end && *at == static_cast<unsigned char>(closing_brace))
+            finder.header_line(line, text.start, stop);
+        else if (is_closing_line(text.start))
             finder.close();
         else
-            finder.text_line(line, start, stop);
-        lost_before(line, line_feed + 1);
-        at = line_feed + 1;
+            finder.text_line(line, text.start, stop);
+        lost_before(line, lines.next);
     }
     summary.open_definition = finder.open();
     // What is left forms no line.
     uint32_t last = summary.lines + 1;
     keys_hint hint{};
     hint.line = last;
-    if (at < file_end) {
+    if (lines.next < lines.end) {
         hint.kind = hint_no_line_break;
         finder.report(hint);
     }
-    if (file_end < end && !only_line_ends_and_blanks(file_end, end)) {
+    if (lines.end < end && !only_line_ends_and_blanks(lines.end, end)) {
         hint.kind = hint_after_ctrl_z;
         finder.report(hint);
     }
