@@ -251,8 +251,24 @@ def getting_started(manual):
     return steps
 
 
+def shows(lines, shown, bound):
+    """Whether the lines a command printed are those the manual shows, where
+    the manual's N stands for the memory KEYPLAY keeps besides the file: a
+    number, at most the bound the manual states."""
+    if len(lines) != len(shown):
+        return False
+    for line, manual_line in zip(lines, shown):
+        found = re.fullmatch(re.escape(manual_line).replace(r"N\ bytes", r"(\d+)\ bytes"), line)
+        if not found or any(int(number) > bound for number in found.groups()):
+            return False
+    return True
+
+
 def getting_started_checks(image, manual):
     steps = getting_started(manual)
+    # The bound N stands under, as Getting started states it.
+    bound = int(re.search(r"N is the memory it keeps\s+besides the file \(at most (\d+) bytes\)",
+                          manual.replace("\r\n", "\n")).group(1))
     if len(steps) < 5:
         return ["the manual's Getting started has %d commands" % len(steps)]
     scratch = tempfile.mkdtemp(prefix="keycomp-getting-started-")
@@ -275,7 +291,7 @@ def getting_started_checks(image, manual):
             lines = out.decode("latin-1").split("\r\n")
             if lines[-1] == "":
                 lines.pop()
-            if lines != shown:
+            if not shows(lines, shown, bound):
                 problems.append("Getting started: %s shows %r, the manual %r" % (command, lines, shown))
         if read(os.path.join(host_dir, "MACROS", "KEYS.MAC")) is None:
             problems.append("Getting started: no C:\\MACROS\\KEYS.MAC")
