@@ -197,14 +197,18 @@ def cli_cases(version):
         Cli("a KEYS.TXT with a NUL in its text", ["A.TXT"], 1, b"",
             b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
             files={"A.TXT": b"F1\r\na\x00b\r\n}\r\n"}),
-        # Read as keycomp reads it: words end at blanks and tabs only, and
-        # characters with no line feed after them form no line.
+        # Read as keycomp reads it: words end at blanks and tabs only,
+        # characters with no line feed after them form no line, and a line
+        # holds at most 253 characters.
         Cli("a header whose key name ends in a vertical tab", ["A.TXT"], 1, b"",
             b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
             files={"A.TXT": b"F1\x0b\r\nx\r\n}\r\n"}),
         Cli("a header with no line break after it", ["A.TXT"], 1, b"",
             b"keydump: A.TXT: offset 0: unknown key code 0x6873\n",
             files={"A.TXT": b"shift F1"}),
+        Cli("a header line longer than a line may be", ["A.TXT"], 1, b"",
+            b"keydump: A.TXT: offset 0: unknown key code 0x3146\n",
+            files={"A.TXT": b"F1" + b" " * 252 + b"\r\nx\r\n}\r\n"}),
     ] + damaged_cases()
 
 
