@@ -112,16 +112,6 @@ char name[72];
 execute_block block;
 uint32_t saved_stack;
 
-const char *next_word(const char *p, char *word)
-{
-    while (*p == ' ')
-        p++;
-    while (*p != ' ' && *p != '\r')
-        *word++ = *p++;
-    *word = '\0';
-    return p;
-}
-
 // PREFIX and an extension.
 const char *file_name(const char *extension)
 {
@@ -199,7 +189,7 @@ int main()
     bool read_only = false, short_memory = false, far_memory = false, too_small = false;
     bool high = false, upper_only = false;
     for (;;) {
-        p = next_word(p, prefix);
+        p = test_tool::next_word(p, prefix, sizeof prefix);
         if (prefix[0] != '/')
             break;
         read_only |= prefix[1] == 'R';
@@ -209,7 +199,7 @@ int main()
         high |= prefix[1] == 'H';
         upper_only |= prefix[1] == 'U';
     }
-    p = next_word(p, program);
+    p = test_tool::next_word(p, program, sizeof program);
     unsigned length = 0;
     while (p[length] != '\r')
         length++;
